@@ -1,0 +1,159 @@
+// ParseStream: the cache decision, the start-code driven scan in the order of the video sequence
+// syntax, and the closing statistics.
+#include <cmath>
+#include <cstring>
+
+#include "analysis/m2v_stream.h"
+#include "io/vob_file_stream.h"
+#include "text/rounding.h"
+
+namespace velmora {
+
+void TM2VStream::ResetRunState() {
+    FAborted = false;
+    FGopCount = 0;
+    FSequenceHeaderCount = 0;
+    FSequenceEndCount = 0;
+    FPictureCount = 0;
+    FGopPictureCount = 0;
+    FFieldCount = 0;
+    FDisplayedFrames = 0;
+    FFrameCount = 0;
+    FRepeatedIndexCount = 0;
+    FPicturesInGop = 0;
+    FPicturesInStream = 0;
+    FMaxBitRate = 0;
+    FMinBitRate = 0;
+    FBitRateSum = 0;
+    FUnformattedBlocks.clear();
+    std::memset(FDisplayIndexMap.get(), 0, kDisplayIndexMapSize);
+    FFirstSequencePending = true;
+    FFirstExtensionPending = true;
+    FPanScan = false;
+    FDisplayExtSeen = false;
+    FRefWidth = 0;
+    FDisplayWidth = 0;
+    FDisplayHeight = 0;
+    FPrevPictureType = 0;
+    FPrevPrevPictureType = 0;
+}
+
+void TM2VStream::ReportProgress() {
+    if (FProgressBar == nullptr) {
+        return;
+    }
+    const int64_t p = RoundHalfEven(static_cast<double>(FReader->FRefillCount) * 0.85);
+    if (p <= FProgressBar->Max()) {
+        FProgressBar->SetPosition(p);
+    }
+}
+
+void TM2VStream::ParseStream(bool KeepHeaders, bool ExtendedRecords) {
+    FSkipHeaderList = !KeepHeaders;
+    FExtendedRecords = ExtendedRecords;
+    ResetRunState();
+    if (FQuickMode) {
+        FUseCache = false;
+        FSkipHeaderList = true;
+    }
+
+    bool alreadyValid = false;
+    if (FUseCache && !FFirstRunOnly) {
+        alreadyValid = IsCacheValid();
+        if (!alreadyValid && !OpenCacheForScan()) {
+            // A read-only folder must not leave the tree empty: keep the list in memory instead.
+            FUseCache = false;
+            if (OnLog) {
+                OnLog("The analysis cache " + CacheFileName() +
+                      " could not be written; the header list is kept in memory.");
+            }
+        }
+    }
+
+    if (!alreadyValid) {
+        TFileBitStream& r = *FReader;
+        if (FProgressBar != nullptr) {
+            FProgressBar->SetMin(0);
+            FProgressBar->SetMax(r.FileSize() / kReaderBufferSize);
+            FProgressBar->SetPosition(0);
+        }
+        int gopsSinceYield = 0;
+        bool stopNow = false;
+        NextStartCode();
+        do {
+            ParseSequenceHeader();
+            ParseSequenceExtension();
+            do {
+                ParseExtensionsAndUserData(0);
+                do {
+                    if (r.PeekBits(8) == 0xB8) {
+                        // Abort is also honoured here, so a stream with one sequence header stops at
+                        // the next GOP rather than at its end.
+                        if (FAborted) {
+                            stopNow = true;
+                            break;
+                        }
+                        ParseGopHeader();
+                        ParseExtensionsAndUserData(1);
+                        if (++gopsSinceYield >= 10) {
+                            if (OnYield) {
+                                OnYield();
+                            }
+                            gopsSinceYield = 1;
+                        }
+                    }
+                    ParsePictureHeader();
+                    ParsePictureCodingExtension();
+                    ParseExtensionsAndUserData(2);
+                    SkipSlices();
+                } while ((r.PeekBits(8) == 0x00 || r.PeekBits(8) == 0xB8) && !r.FEof);
+                if (stopNow || r.FEof || FFirstRunOnly) {
+                    break;
+                }
+                if (r.PeekBits(8) != 0xB7) {
+                    ParseSequenceHeader();
+                    ParseSequenceExtension();
+                }
+                ReportProgress();
+            } while (r.PeekBits(8) != 0xB7 && !r.FEof && !FAborted);
+            if (stopNow || FFirstRunOnly) {
+                break;
+            }
+            // An aborted run ends on whatever code came; only a real sequence end code is counted.
+            if (!r.FEof && (!FAborted || r.PeekBits(8) == 0xB7)) {
+                ParseSequenceEnd();
+            }
+        } while (!r.FEof && !FAborted);
+
+        StoreFileEnd();
+        FPanScan = IsPanScan();
+        if (FRepeatedIndexCount == 1) {
+            FPictureCount += 1.0;
+        }
+        if (FUseCache && FCacheStream && !FFirstRunOnly && !FAborted) {
+            CloseCacheStream();
+            RewriteCacheHeader();
+            LoadCache(CacheFileName(), false);
+        }
+    } else {
+        LoadCache(CacheFileName(), true);
+    }
+
+    FinishStatistics();
+
+    if (FUseCache && !FFirstRunOnly && !FAborted) {
+        CloseCacheStream();
+        RewriteCacheHeader();
+        return;
+    }
+    CloseCacheStream();
+    if (FBitRate < 200000) {
+        FBitRate = 200000;
+    }
+    if (!FPullDown) {
+        FFrameCount = RoundHalfEven(FPictureCount);
+    }
+    FPictureCount = static_cast<double>(RoundHalfEven(FPictureCount + 0.1));
+}
+
+}  // namespace velmora
