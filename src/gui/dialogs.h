@@ -1,0 +1,50 @@
+// The questions and boxes the window puts to the user, behind an interface so tests can answer them.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+class QWidget;
+
+namespace velmora::gui {
+
+struct TSaveRequest {
+    QString Filter;         // in the Qt form, "Text files (*.txt)"
+    QString DefaultSuffix;  // appended when the user types a name without one
+    bool ConfirmOverwrite = true;
+};
+
+class IDialogs {
+  public:
+    virtual ~IDialogs() = default;
+    // The chosen file, or nothing when the user cancels.
+    virtual std::optional<QString> OpenFileName(QWidget* parent) = 0;
+    virtual std::optional<QString> SaveFileName(QWidget* parent, const TSaveRequest& request) = 0;
+    // The "Warning!" box: true when the user agrees to replace FileName.
+    virtual bool ConfirmOverwrite(QWidget* parent, const QString& FileName) = 0;
+    // A message of the core (file errors, a damaged cache).
+    virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
+    // A failure of a command that nothing else reports.
+    virtual void ShowError(QWidget* parent, const QString& text) = 0;
+    virtual void ShowAbout(QWidget* parent) = 0;
+    virtual void OpenUrl(const QUrl& url) = 0;
+};
+
+// The real dialogs of the desktop.
+class TQtDialogs : public IDialogs {
+  public:
+    std::optional<QString> OpenFileName(QWidget* parent) override;
+    std::optional<QString> SaveFileName(QWidget* parent, const TSaveRequest& request) override;
+    bool ConfirmOverwrite(QWidget* parent, const QString& FileName) override;
+    void ShowMessage(QWidget* parent, const QString& text) override;
+    void ShowError(QWidget* parent, const QString& text) override;
+    void ShowAbout(QWidget* parent) override;
+    void OpenUrl(const QUrl& url) override;
+};
+
+// The text of the overwrite question, shared by the box and the tests.
+QString OverwriteQuestion(const QString& FileName);
+inline constexpr const char* kOverwriteTitle = "Warning!";
+
+}  // namespace velmora::gui
