@@ -23,4 +23,10 @@ inline constexpr int32_t PictureCodingExtension = 0xC9;
 inline constexpr int32_t PictureHeader = 0xCB;
 inline constexpr int32_t FileEnd = 0xD1;
 
+// Start codes that are no kind of their own: a picture start is stored under the picture header's
+// tag, an extension under the tag of its identifier; the system layer's codes begin at 0xB9.
+inline constexpr int32_t PictureStart = 0x00;
+inline constexpr int32_t ExtensionStart = 0xB5;
+inline constexpr int32_t FirstSystemCode = 0xB9;
+
 }  // namespace velmora::kind

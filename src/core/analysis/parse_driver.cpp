@@ -2,6 +2,7 @@
 // syntax, and the closing statistics.
 #include <cmath>
 
+#include "analysis/header_kinds.h"
 #include "analysis/m2v_stream.h"
 #include "io/output_file.h"
 #include "io/vob_file_stream.h"
@@ -110,7 +111,7 @@ void TM2VStream::RunParse(bool KeepHeaders, bool ExtendedRecords) {
             do {
                 ParseExtensionsAndUserData(0);
                 do {
-                    if (r.PeekBits(8) == 0xB8) {
+                    if (r.PeekBits(8) == kind::GopHeader) {
                         // Abort is also honoured here, so a stream with one sequence header stops at
                         // the next GOP rather than at its end.
                         if (FAborted) {
@@ -142,21 +143,22 @@ void TM2VStream::RunParse(bool KeepHeaders, bool ExtendedRecords) {
                     ParsePictureCodingExtension();
                     ParseExtensionsAndUserData(2);
                     SkipSlices();
-                } while ((r.PeekBits(8) == 0x00 || r.PeekBits(8) == 0xB8) && !r.FEof);
+                } while ((r.PeekBits(8) == kind::PictureStart || r.PeekBits(8) == kind::GopHeader) &&
+                         !r.FEof);
                 if (stopNow || r.FEof || FFirstRunOnly) {
                     break;
                 }
-                if (r.PeekBits(8) != 0xB7) {
+                if (r.PeekBits(8) != kind::SequenceEnd) {
                     ParseSequenceHeader();
                     ParseSequenceExtension();
                 }
                 ReportProgress();
-            } while (r.PeekBits(8) != 0xB7 && !r.FEof && !FAborted);
+            } while (r.PeekBits(8) != kind::SequenceEnd && !r.FEof && !FAborted);
             if (stopNow || FFirstRunOnly) {
                 break;
             }
             // An aborted run ends on whatever code came; only a real sequence end code is counted.
-            if (!r.FEof && (!FAborted || r.PeekBits(8) == 0xB7)) {
+            if (!r.FEof && (!FAborted || r.PeekBits(8) == kind::SequenceEnd)) {
                 ParseSequenceEnd();
             }
         } while (!r.FEof && !FAborted);

@@ -2,6 +2,7 @@
 // picture coding extension, slices, the sequence end and foreign (system-layer) start codes.
 #include <cstdio>
 
+#include "analysis/header_kinds.h"
 #include "analysis/m2v_stream.h"
 #include "present/value_tables.h"
 
@@ -10,7 +11,7 @@ namespace velmora {
 namespace {
 
 bool IsSystemCode(uint32_t code) {
-    return code >= 0xB9 && code <= 0xFF;
+    return code >= kind::FirstSystemCode && code <= 0xFF;
 }
 constexpr uint8_t kFirstSliceCode = 0x01;
 constexpr uint8_t kLastSliceCode = 0xAF;
@@ -24,18 +25,18 @@ void TM2VStream::ParseExtensionsAndUserData(int32_t Level) {
     // them: leaving a second one to the caller would read it as the next header and lose it from
     // the cut list.
     for (;;) {
-        while (c == 0xB5 || c == 0xB2) {
-            if (c == 0xB5) {
+        while (c == kind::ExtensionStart || c == kind::UserData) {
+            if (c == kind::ExtensionStart) {
                 if (Level == 0 || Level == 2) {
                     DispatchExtensions(Level);
-                    FLastStartCode = 0xB5;
+                    FLastStartCode = kind::ExtensionStart;
                 } else {
                     NextStartCode();  // no extension belongs after a GOP header
                 }
             }
-            if (r.PeekBits(8) == 0xB2) {
+            if (r.PeekBits(8) == kind::UserData) {
                 ParseUserData();
-                FLastStartCode = 0xB2;
+                FLastStartCode = kind::UserData;
             }
             c = r.PeekBits(8);
         }
@@ -74,7 +75,7 @@ void TM2VStream::SkipForeignBlock(uint32_t Code) {
 
 void TM2VStream::DispatchExtensions(int32_t Level) {
     TFileBitStream& r = *FReader;
-    while (r.PeekBits(8) == 0xB5) {
+    while (r.PeekBits(8) == kind::ExtensionStart) {
         r.ReadBits(8);
         const uint32_t id = r.PeekBits(4);
         if (Level == 0 && id == 2) {
@@ -102,7 +103,7 @@ void TM2VStream::ParseUserData() {
     // Only the first ten bytes of a block take part in the line-21 rules; the block search passes
     // over the rest.
     uint8_t u[11] = {};
-    const bool afterGop = FLastStartCode == 0xB8;
+    const bool afterGop = FLastStartCode == kind::GopHeader;
     while (FUserDataByteIndex <= 10 && r.PeekBits(24) != 1 && !r.FEof) {
         const uint8_t b = static_cast<uint8_t>(r.ReadBits(8));
         const int32_t n = FUserDataByteIndex;
@@ -208,7 +209,7 @@ void TM2VStream::ParsePictureHeader() {
 
 void TM2VStream::ParsePictureCodingExtension() {
     TFileBitStream& r = *FReader;
-    if (r.PeekBits(8) != 0xB5) {
+    if (r.PeekBits(8) != kind::ExtensionStart) {
         return;
     }
     TPictureCodingExtensionRecord& e = FPictureCodingExtension;

@@ -1,5 +1,6 @@
 // Parsers of the sequence header, the sequence extension and the extensions handed over by the
 // extension dispatcher. Each overwrites only the fields the stream carries this time.
+#include "analysis/header_kinds.h"
 #include "analysis/m2v_stream.h"
 
 namespace velmora {
@@ -80,7 +81,7 @@ void TM2VStream::ParseSequenceHeader() {
 
 void TM2VStream::ParseSequenceExtension() {
     TFileBitStream& r = *FReader;
-    if (r.PeekBits(8) != 0xB5) {
+    if (r.PeekBits(8) != kind::ExtensionStart) {
         return;
     }
     FMpegVersion = 2;
