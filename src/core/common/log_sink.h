@@ -25,7 +25,7 @@ inline constexpr int Error = 2;
 }  // namespace logkind
 
 class ILogSink {
-public:
+  public:
     virtual ~ILogSink() = default;
     virtual void AddLog(int kind, const std::string& text, TColour colour) = 0;
 };

@@ -6,7 +6,7 @@
 namespace velmora {
 
 class IProgressSink {
-public:
+  public:
     virtual ~IProgressSink() = default;
     virtual void SetMin(int64_t value) = 0;
     virtual void SetMax(int64_t value) = 0;
@@ -18,7 +18,7 @@ public:
 
 // A progress sink that only remembers its values; the base for front ends that draw on their own.
 class TProgressValues : public IProgressSink {
-public:
+  public:
     void SetMin(int64_t value) override { min_ = value; }
     void SetMax(int64_t value) override { max_ = value; }
     void SetPosition(int64_t value) override { position_ = value; }
@@ -26,7 +26,7 @@ public:
     int64_t Max() const override { return max_; }
     int64_t Position() const override { return position_; }
 
-private:
+  private:
     int64_t min_ = 0;
     int64_t max_ = 100;
     int64_t position_ = 0;

@@ -12,7 +12,7 @@ using TreeNodeId = std::intptr_t;
 inline constexpr TreeNodeId kTreeRoot = 0;
 
 class ITreeSink {
-public:
+  public:
     virtual ~ITreeSink() = default;
     // Adds a node under parent (kTreeRoot for a top-level node) and returns its id, never kTreeRoot.
     // image is the image index (-1 for none); data is the entry index a node carries, if any.
