@@ -15,10 +15,10 @@
 #include "analysis/header_kinds.h"
 #include "analysis/processing_options.h"
 #include "cache/cache_format.h"
-#include "common/message_box.h"
 #include "common/progress_sink.h"
 #include "settings/processing_mode.h"
 #include "support/analyser_run.h"
+#include "support/message_capture.h"
 
 namespace velmora::test {
 namespace {
@@ -207,8 +207,8 @@ TEST(CacheFile, StreamChangedDuringTheScanGetsNoCacheAndIsNamed) {
         TwelveGopStream().WriteToFile(path);
         TM2VStream stream(path);
         ApplyProcessingMode(stream, kShowTreeMode);
-        std::vector<std::string> messages;
-        stream.OnLog = [&messages](const std::string& text) { messages.push_back(text); };
+        TMessageCapture messages;
+        stream.OnLog = messages.TextSink();
         bool changed = false;
         stream.OnYield = [&] {
             if (!std::exchange(changed, true)) {
@@ -220,7 +220,7 @@ TEST(CacheFile, StreamChangedDuringTheScanGetsNoCacheAndIsNamed) {
         EXPECT_FALSE(std::filesystem::exists(path + ".vnf"));
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
             << "no temporary file is left either";
-        EXPECT_EQ(messages,
+        EXPECT_EQ(messages.Texts(),
                   std::vector<std::string>{path + " changed during the analysis; the cache was not written"});
         EXPECT_EQ(stream.FGopCount, 12) << "the summary of what was read stays";
         EXPECT_EQ(stream.HeaderCount(), 2 + 12 * 3 + 1) << "and so does the header list";
@@ -317,9 +317,7 @@ TEST(CacheFile, DamagedCacheKeepsWhatWasLoadedAndReportsUnknownTags) {
     ThreePictureStream().WriteToFile(path);
     AnalyseFile(path, kShowTreeMode);
     const std::vector<uint8_t> good = ReadFileBytes(path + ".vnf");
-    std::vector<std::string> boxes;
-    MessageBoxHandler old =
-        SetMessageBoxHandler([&boxes](const std::string& text) { boxes.push_back(text); });
+    TMessageBoxCapture boxes;
 
     // An unknown tag after the GOP record: the box names it, what came before stays.
     std::vector<uint8_t> unknown(good.begin(), good.begin() + 443 + 2 + 52 + 2 + 52 + 2 + 40);
@@ -329,7 +327,7 @@ TEST(CacheFile, DamagedCacheKeepsWhatWasLoadedAndReportsUnknownTags) {
     WriteFileBytes(path + ".vnf", unknown);
     TM2VStream s(path);
     s.LoadCache(path + ".vnf", true);
-    EXPECT_EQ(boxes, std::vector<std::string>{"Incorrect cache file. Error code: 1337"});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Incorrect cache file. Error code: 1337"});
     ASSERT_EQ(s.FHeaders.size(), 4);
     EXPECT_EQ(s.FHeaders.Kind(3), 1337);
     s.CloseFile();
@@ -349,7 +347,6 @@ TEST(CacheFile, DamagedCacheKeepsWhatWasLoadedAndReportsUnknownTags) {
         t.CloseFile();
         EXPECT_LE(t.FHeaders.size(), 10);
     }
-    SetMessageBoxHandler(old);
 }
 
 // A cache of several read blocks: its records arrive in file order across the blocks, and damage
@@ -397,9 +394,7 @@ TEST(CacheFile, LongCacheLoadsInOrderAndDamageFarInKeepsWhatCameBefore) {
         at += 2 + static_cast<size_t>(cache::PayloadSize(TagAt(good, at)));
         ++records;
     }
-    std::vector<std::string> boxes;
-    MessageBoxHandler old =
-        SetMessageBoxHandler([&boxes](const std::string& text) { boxes.push_back(text); });
+    TMessageBoxCapture boxes;
     std::vector<uint8_t> unknown = good;
     unknown[at] = 0x39;
     unknown[at + 1] = 0x05;  // 1337
@@ -407,7 +402,7 @@ TEST(CacheFile, LongCacheLoadsInOrderAndDamageFarInKeepsWhatCameBefore) {
     {
         TM2VStream s(path);
         s.LoadCache(path + ".vnf", true);
-        EXPECT_EQ(boxes, std::vector<std::string>{"Incorrect cache file. Error code: 1337"});
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Incorrect cache file. Error code: 1337"});
         EXPECT_EQ(s.FHeaders.size(), records + 1);
     }
     // Cut inside the record there: it is kept with its missing bytes as zero.
@@ -418,7 +413,6 @@ TEST(CacheFile, LongCacheLoadsInOrderAndDamageFarInKeepsWhatCameBefore) {
         s.LoadCache(path + ".vnf", true);
         EXPECT_EQ(s.FHeaders.size(), records + 1);
     }
-    SetMessageBoxHandler(old);
 }
 
 // The cache's name is made up by the program: whatever stands there that is not a regular file, links

@@ -86,7 +86,7 @@ TEST_F(CliHeadersReport, ReportFileEqualsStandardOutputAndReplacesAnOldFile) {
     for (const std::string kind : {"display-order", "frame-structure"}) {
         const TCliResult toStdout = Run("report " + kind + " sample.m2v");
         const TCliResult toDash = Run("report " + kind + " sample.m2v -o -");
-        const TCliResult toFile = Run("report " + kind + " sample.m2v -o old.txt");
+        const TCliResult toFile = Run("report " + kind + " sample.m2v -o old.txt --force");
         ASSERT_EQ(toStdout.ExitCode, 0) << toStdout.Err;
         ASSERT_EQ(toFile.ExitCode, 0) << toFile.Err;
         EXPECT_EQ(toFile.Out, "");

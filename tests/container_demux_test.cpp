@@ -9,6 +9,7 @@
 #include "container/container_file.h"
 #include "container/pes_header.h"
 #include "support/container_builder.h"
+#include "support/message_capture.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -53,14 +54,15 @@ TDemuxed Demux(const TBytes& File, size_t Index = 0, int64_t ReadSize = 7) {
     if (Index >= out.Info.Streams.size()) {
         return out;
     }
-    const auto source = OpenVideoSource(file.Fd(), name, out.Info, Index,
-                                        [&](const std::string& Text) { out.Messages.push_back(Text); });
+    test::TMessageCapture messages;
+    const auto source = OpenVideoSource(file.Fd(), name, out.Info, Index, messages.TextSink());
     TBytes buffer(static_cast<size_t>(ReadSize));
     for (int64_t got; (got = source->Read(buffer.data(), ReadSize)) > 0;) {
         out.Video.insert(out.Video.end(), buffer.begin(), buffer.begin() + got);
     }
     EXPECT_EQ(source->Position(), static_cast<int64_t>(out.Video.size()));
     out.FileOffset = source->FileOffset();
+    out.Messages = messages.Texts();
     return out;
 }
 

@@ -14,9 +14,9 @@
 #include <tuple>
 #include <vector>
 
-#include "common/message_box.h"
 #include "io/file_lock.h"
 #include "io/start_code_scan.h"
+#include "support/message_capture.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -130,19 +130,6 @@ class TReferenceReader {
     int32_t FDataSize = 0;
     int64_t FBufferStart = 0;
     int64_t FNextFill = 0;
-};
-
-// Captures message-box texts for the length of a test.
-class TMessageCapture {
-  public:
-    TMessageCapture() {
-        FPrevious = SetMessageBoxHandler([this](const std::string& text) { Messages.push_back(text); });
-    }
-    ~TMessageCapture() { SetMessageBoxHandler(FPrevious); }
-    std::vector<std::string> Messages;
-
-  private:
-    MessageBoxHandler FPrevious;
 };
 
 // A fresh seed each run, printed so that a failure can be replayed with VELMORA_TEST_SEED=N.
@@ -485,7 +472,7 @@ TEST_F(FileBitStreamFile, PeekChangesNeitherStateNorFileOffset) {
 }
 
 TEST_F(FileBitStreamFile, EmptyFileShowsTheReadMessageAndThrows) {
-    TMessageCapture capture;
+    test::TMessageBoxCapture capture;
     const std::string path = Make({});
     const int descriptors = CountOpenDescriptors();
     try {
@@ -494,7 +481,7 @@ TEST_F(FileBitStreamFile, EmptyFileShowsTheReadMessageAndThrows) {
     } catch (const EParserFileException& e) {
         EXPECT_STREQ(e.what(), "File error!");
     }
-    EXPECT_EQ(capture.Messages, std::vector<std::string>{"Unable to read from file " + path + "."});
+    EXPECT_EQ(capture.Texts(), std::vector<std::string>{"Unable to read from file " + path + "."});
     EXPECT_EQ(CountOpenDescriptors(), descriptors);
     EXPECT_FALSE(IsFileLocked(path.c_str()));
 }
@@ -511,10 +498,10 @@ TEST_F(FileBitStreamFile, UnopenablePathsShowTheOpenMessageWithItsReasonAndThrow
         {"/dev/zero", "Not a regular file"},
     };
     for (const auto& [path, reason] : cases) {
-        TMessageCapture capture;
+        test::TMessageBoxCapture capture;
         const int descriptors = CountOpenDescriptors();
         EXPECT_THROW(TFileBitStream(path, 524280), EParserFileException);
-        EXPECT_EQ(capture.Messages,
+        EXPECT_EQ(capture.Texts(),
                   std::vector<std::string>{"Unable to open file " + path + " for reading. " + reason + "."});
         EXPECT_EQ(CountOpenDescriptors(), descriptors);
     }
@@ -537,17 +524,17 @@ TEST_F(FileBitStreamFile, ReadersShareTheFileAndAWriterKeepsThemOut) {
     const int writer = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_TRUE(TryLockExclusive(writer));
     {
-        TMessageCapture capture;
+        test::TMessageBoxCapture capture;
         EXPECT_THROW(TFileBitStream(path, 16), EParserFileException);
-        ASSERT_EQ(capture.Messages.size(), 1u);
+        ASSERT_EQ(capture.Texts().size(), 1u);
         const std::string prefix =
             "Unable to open file " + path + " for reading. " + path + " is being changed by another program";
-        EXPECT_EQ(capture.Messages[0].substr(0, prefix.size()), prefix);
+        EXPECT_EQ(capture.Texts()[0].substr(0, prefix.size()), prefix);
         const std::string pid = " (pid " + std::to_string(::getpid()) + ").";
-        EXPECT_TRUE(capture.Messages[0] == prefix + "." || capture.Messages[0] == prefix + pid)
-            << capture.Messages[0];
+        EXPECT_TRUE(capture.Texts()[0] == prefix + "." || capture.Texts()[0] == prefix + pid)
+            << capture.Texts()[0];
         if (::access("/proc/locks", R_OK) == 0) {
-            EXPECT_EQ(capture.Messages[0], prefix + pid);
+            EXPECT_EQ(capture.Texts()[0], prefix + pid);
         }
     }
     ::close(writer);

@@ -15,11 +15,11 @@
 #include <filesystem>
 #include <random>
 
+#include "io/file_handle.h"
 #include "io/output_file.h"
 #include "io/temporary_files.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
-#include "tools/file_handle.h"
 
 namespace velmora {
 namespace {
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"TargetLocked",
                                   [](const TempDir& d) {
                                       TFileHandle reader(::open(d.File("out.m2v").c_str(), O_RDONLY));
-                                      ::flock(reader.get(), LOCK_EX);
+                                      ::flock(reader.Fd(), LOCK_EX);
                                       return CopyData(d.File("src.m2v"), d.File("out.m2v"), 0, 10);
                                   },
                                   "locked"},
@@ -318,15 +318,15 @@ TEST(CopyData, CopiesRangesLongerThanFourGiB) {
         {fourGiB, 0x44}, {fourGiB + 5000, 0x55}, {size - 1, 0x66}};
     {
         TFileHandle f(::open(dir.File("big.m2v").c_str(), O_WRONLY | O_CREAT, 0644));
-        ASSERT_EQ(::ftruncate(f.get(), size), 0);
+        ASSERT_EQ(::ftruncate(f.Fd(), size), 0);
         for (const auto& [at, value] : markers) {
-            ASSERT_EQ(::pwrite(f.get(), &value, 1, at), 1);
+            ASSERT_EQ(::pwrite(f.Fd(), &value, 1, at), 1);
         }
     }
     auto byteAt = [](const std::string& name, int64_t at) {
         TFileHandle f(::open(name.c_str(), O_RDONLY));
         uint8_t b = 0xEE;
-        EXPECT_EQ(::pread(f.get(), &b, 1, at), 1) << at;
+        EXPECT_EQ(::pread(f.Fd(), &b, 1, at), 1) << at;
         return b;
     };
 

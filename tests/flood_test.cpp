@@ -11,6 +11,7 @@
 #include "settings/processing_mode.h"
 #include "support/analyser_run.h"
 #include "support/cli_run.h"
+#include "support/message_capture.h"
 
 namespace velmora::test {
 namespace {
@@ -123,9 +124,10 @@ TEST(FloodMessages, ForeignBlocksPastTheHundredthAreCountedAndTheCutListHeadIsKe
         SCOPED_TRACE(keep);
         TM2VStream stream(path);
         stream.FKeepCutList = keep;
-        std::vector<std::string> messages;
-        stream.OnLog = [&messages](const std::string& text) { messages.push_back(text); };
+        TMessageCapture log;
+        stream.OnLog = log.TextSink();
         stream.ParseStream(true, false);
+        const std::vector<std::string> messages = log.Texts();
         ASSERT_EQ(messages.size(), 101u);
         EXPECT_EQ(messages[0].rfind("Find not formatted stream or data: BE - Padding Stream, FilePos: ", 0),
                   0u);

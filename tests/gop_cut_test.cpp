@@ -10,7 +10,7 @@
 #include "analysis/records.h"
 #include "support/byte_fixtures.h"
 #include "support/file_size_limit.h"
-#include "support/recording_log.h"
+#include "support/message_capture.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -19,9 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::CountingBytes;
 using test::ReadFileBytes;
-using test::RecordingLog;
 using test::Slice;
 using test::TempDir;
+using test::TMessageCapture;
 using test::WriteFileBytes;
 
 void AddPicture(THeaderList& list, int64_t position) {
@@ -68,7 +68,7 @@ class GopCut : public ::testing::Test {
     TempDir dir_;
     std::string source_ = dir_.File("movie.m2v");
     std::vector<uint8_t> bytes_;
-    RecordingLog log_;
+    TMessageCapture log_;
     TProgressValues progress_;
     bool abort_ = true;  // a stale abort from earlier work must not stop the cut
     TToolHooks hooks_;
@@ -89,10 +89,10 @@ TEST_F(GopCut, WritesOneFilePerGopUpToTheEndOfTheFile) {
     EXPECT_FALSE(fs::exists(dir_.File("movie_GOP00004.m2v")));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 4);
 
-    ASSERT_EQ(log_.lines.size(), 2u);
-    EXPECT_EQ(log_.lines[0].text, "Starting GOP cutting...");
-    EXPECT_EQ(log_.lines[1].text, "GOP cutting is finished: 3 files with GOPs was created.");
-    for (const auto& line : log_.lines) {
+    ASSERT_EQ(log_.Lines().size(), 2u);
+    EXPECT_EQ(log_.Lines()[0].text, "Starting GOP cutting...");
+    EXPECT_EQ(log_.Lines()[1].text, "GOP cutting is finished: 3 files with GOPs was created.");
+    for (const auto& line : log_.Lines()) {
         EXPECT_EQ(line.kind, logkind::Information);
         EXPECT_EQ(line.colour, colour::DarkBlue);
     }
@@ -111,7 +111,7 @@ TEST_F(GopCut, MorePiecesThanTheLimitAreRefusedBeforeAnyIsWritten) {
     EXPECT_EQ(refused.Pieces, 0);
     EXPECT_EQ(log_.Texts(), std::vector<std::string>{
                                 "GOP cutting refused: it would create 3 files with GOPs, more than 2!"});
-    EXPECT_EQ(log_.lines[0].colour, colour::Red);
+    EXPECT_EQ(log_.Lines()[0].colour, colour::Red);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
     EXPECT_EQ(list.size(), entries);
     ExpectProgressRestored();
@@ -168,9 +168,9 @@ TEST_F(GopCut, EmptyHeaderListOnlyAsksForATreeMode) {
     const TGopCutResult result = CutAllGops(source_, 1200, list, hooks_);
     EXPECT_TRUE(result.NoHeaderList);
     EXPECT_FALSE(result.Ok());
-    ASSERT_EQ(log_.lines.size(), 1u);
-    EXPECT_EQ(log_.lines[0].text, "You must be in \"Show tree\" processing mode for using this tool.");
-    EXPECT_EQ(log_.lines[0].colour, colour::DarkBlue);
+    ASSERT_EQ(log_.Lines().size(), 1u);
+    EXPECT_EQ(log_.Lines()[0].text, "You must be in \"Show tree\" processing mode for using this tool.");
+    EXPECT_EQ(log_.Lines()[0].colour, colour::DarkBlue);
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
 }
@@ -190,10 +190,10 @@ TEST_F(GopCut, AbortFromTheYieldStopsAfterTheCurrentEntry) {
     // The third GOP start wrote piece 2 before the yield that aborted.
     EXPECT_EQ(ReadFileBytes(dir_.File("movie_GOP00002.m2v")), Slice(bytes_, 300, 600));
     EXPECT_FALSE(fs::exists(dir_.File("movie_GOP00003.m2v")));
-    ASSERT_EQ(log_.lines.size(), 2u);
-    EXPECT_EQ(log_.lines[1].text, "Current operation aborted by user!");
-    EXPECT_EQ(log_.lines[1].kind, logkind::Error);
-    EXPECT_EQ(log_.lines[1].colour, colour::Red);
+    ASSERT_EQ(log_.Lines().size(), 2u);
+    EXPECT_EQ(log_.Lines()[1].text, "Current operation aborted by user!");
+    EXPECT_EQ(log_.Lines()[1].kind, logkind::Error);
+    EXPECT_EQ(log_.Lines()[1].colour, colour::Red);
     EXPECT_EQ(list.size(), entries);
     ExpectProgressRestored();
 }
@@ -215,7 +215,7 @@ TEST_F(GopCut, FailedPiecesAreCountedAndNeverReportedAsSuccess) {
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[1].rfind("GOP file 3 is not written: ", 0), 0u) << texts[1];
     EXPECT_EQ(texts[2], "GOP cutting failed: 1 of 3 files with GOPs could not be written.");
-    EXPECT_EQ(log_.lines[2].colour, colour::Red);
+    EXPECT_EQ(log_.Lines()[2].colour, colour::Red);
 }
 
 // A source that is gone or shorter than analysed fails the whole cut with one line, not one per piece,
@@ -229,7 +229,7 @@ TEST_F(GopCut, UnusableSourceFailsOnceAndKeepsOlderPieces) {
     };
     for (const Case& c : {Case{dir_.File("gone.m2v"), 1200, "No such file or directory"},
                           Case{source_, 1201, "is shorter than when it was analysed (1200 of 1201 bytes)"}}) {
-        log_.lines.clear();
+        log_.Clear();
         THeaderList list = GopList({0, 500, 900});
         const TGopCutResult result = CutAllGops(c.source, c.analysedSize, list, hooks_);
         EXPECT_FALSE(result.Ok());
@@ -239,7 +239,7 @@ TEST_F(GopCut, UnusableSourceFailsOnceAndKeepsOlderPieces) {
         ASSERT_EQ(texts.size(), 2u);
         EXPECT_EQ(texts[1].rfind("GOP cutting failed: ", 0), 0u) << texts[1];
         EXPECT_NE(texts[1].find(c.reason), std::string::npos) << texts[1];
-        EXPECT_EQ(log_.lines[1].colour, colour::Red);
+        EXPECT_EQ(log_.Lines()[1].colour, colour::Red);
         ExpectProgressRestored();
     }
     EXPECT_EQ(ReadFileBytes(dir_.File("movie_GOP00001.m2v")), (std::vector<uint8_t>{1, 2, 3}));

@@ -9,9 +9,9 @@
 
 #include "analysis/header_kinds.h"
 #include "analysis/records.h"
+#include "io/file_handle.h"
 #include "support/temp_dir.h"
 #include "tools/corrected_copy.h"
-#include "tools/file_handle.h"
 #include "tools/gop_cut.h"
 
 namespace velmora {
@@ -26,15 +26,15 @@ class LargeFile : public ::testing::Test {
   protected:
     void SetUp() override {
         TFileHandle f(::open(source_.c_str(), O_WRONLY | O_CREAT, 0644));
-        ASSERT_EQ(::ftruncate(f.get(), kSize), 0);
+        ASSERT_EQ(::ftruncate(f.Fd(), kSize), 0);
         for (const auto& [at, value] : markers_) {
-            ASSERT_EQ(::pwrite(f.get(), &value, 1, at), 1);
+            ASSERT_EQ(::pwrite(f.Fd(), &value, 1, at), 1);
         }
     }
     static uint8_t ByteAt(const std::string& name, int64_t at) {
         TFileHandle f(::open(name.c_str(), O_RDONLY));
         uint8_t b = 0xEE;
-        EXPECT_EQ(::pread(f.get(), &b, 1, at), 1) << at;
+        EXPECT_EQ(::pread(f.Fd(), &b, 1, at), 1) << at;
         return b;
     }
 

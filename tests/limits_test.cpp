@@ -9,28 +9,16 @@
 
 #include "analysis/header_kinds.h"
 #include "cache/cache_format.h"
-#include "common/message_box.h"
 #include "present/reports.h"
 #include "present/summary.h"
 #include "present/tree_page.h"
 #include "settings/processing_mode.h"
 #include "support/analyser_run.h"
+#include "support/message_capture.h"
 #include "support/recording_tree_sink.h"
 
 namespace velmora::test {
 namespace {
-
-// Collects message-box texts for the length of a test.
-class TMessageBoxes {
-  public:
-    TMessageBoxes()
-        : old_(SetMessageBoxHandler([this](const std::string& text) { Texts.push_back(text); })) {}
-    ~TMessageBoxes() { SetMessageBoxHandler(old_); }
-    std::vector<std::string> Texts;
-
-  private:
-    MessageBoxHandler old_;
-};
 
 std::string LastLine(const std::string& text) {
     const size_t end = text.rfind("\r\n");
@@ -150,9 +138,9 @@ TEST(Limits, EmptyFileCannotBeOpenedForAnalysisAndGetsNoCache) {
     TempDir dir;
     const std::string path = dir.File("empty.m2v");
     WriteFileBytes(path, {});
-    TMessageBoxes boxes;
+    TMessageBoxCapture boxes;
     EXPECT_THROW(TM2VStream stream(path), EParserFileException);
-    EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Unable to read from file " + path + "."});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Unable to read from file " + path + "."});
     EXPECT_FALSE(std::filesystem::exists(path + ".vnf"));
 }
 
@@ -180,10 +168,10 @@ TEST(Limits, CacheHeaderClaimingHugeCountsAllocatesNothingForThem) {
     std::memcpy(cacheBytes.data(), header.Bytes.data(), cache::kHeaderSize);
     WriteFileBytes(path + ".vnf", cacheBytes);
 
-    TMessageBoxes boxes;
+    TMessageBoxCapture boxes;
     const TAnalysed a = AnalyseFile(path, kShowTreeMode);
     const TM2VStream& s = *a.Stream;
-    EXPECT_TRUE(boxes.Texts.empty());
+    EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_EQ(static_cast<size_t>(s.HeaderCount()), listed);
     EXPECT_EQ(s.FPictureCount, static_cast<double>(kMax));
     EXPECT_EQ(s.FFieldCount, kMax);

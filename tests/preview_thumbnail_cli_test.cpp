@@ -68,7 +68,7 @@ TEST_F(ThumbnailCli, ReplacesAFileOnlyWithForce) {
     WriteFileBytes(dir_.File("old.png"), {'o', 'l', 'd'});
     const TCliResult refused = Run("pal.m2v --picture 2 -o old.png");
     EXPECT_EQ(refused.ExitCode, 1);
-    EXPECT_NE(refused.Err.find("use --force"), std::string::npos) << refused.Err;
+    EXPECT_EQ(refused.Err, "File old.png exists! Use --force to overwrite it.\n");
     EXPECT_EQ(ReadFileBytes(dir_.File("old.png")).size(), 3u);
 
     const TCliResult forced = Run("pal.m2v --picture 2 -o old.png --force");

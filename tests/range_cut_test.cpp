@@ -7,7 +7,7 @@
 #include "analysis/records.h"
 #include "support/byte_fixtures.h"
 #include "support/file_size_limit.h"
-#include "support/recording_log.h"
+#include "support/message_capture.h"
 #include "support/temp_dir.h"
 #include "tools/corrected_copy.h"
 #include "tools/picture_entries.h"
@@ -19,9 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::CountingBytes;
 using test::ReadFileBytes;
-using test::RecordingLog;
 using test::Slice;
 using test::TempDir;
+using test::TMessageCapture;
 using test::WriteFileBytes;
 
 std::vector<uint8_t> Joined(std::initializer_list<std::vector<uint8_t>> parts) {
@@ -40,30 +40,35 @@ class EditTool : public ::testing::Test {
     std::string source_ = dir_.File("movie.m2v");
     std::string target_ = dir_.File("cut.m2v");
     std::vector<uint8_t> bytes_ = CountingBytes(1000);
-    RecordingLog log_;
+    TMessageCapture log_;
 };
 
 TEST_F(EditTool, RangeCutWritesFromStartUpToFinish) {
     ASSERT_TRUE(CutRangeWithLog(source_, target_, 500, 900, &log_));
     EXPECT_EQ(ReadFileBytes(target_), Slice(bytes_, 500, 900));
-    ASSERT_EQ(log_.lines.size(), 1u);
-    EXPECT_EQ(log_.lines[0].text, "Cut to file " + target_ + " is finished: 400 bytes written.");
-    EXPECT_EQ(log_.lines[0].colour, colour::Blue);
-    EXPECT_EQ(log_.lines[0].kind, logkind::Information);
+    ASSERT_EQ(log_.Lines().size(), 1u);
+    EXPECT_EQ(log_.Lines()[0].text, "Cut to file " + target_ + " is finished: 400 bytes written.");
+    EXPECT_EQ(log_.Lines()[0].colour, colour::Blue);
+    EXPECT_EQ(log_.Lines()[0].kind, logkind::Information);
 
     ASSERT_TRUE(CutRange(source_, target_, 0, 1000));
     EXPECT_EQ(ReadFileBytes(target_), bytes_);
 }
 
-TEST_F(EditTool, RangeCutRefusesAFinishBeforeTheStart) {
+TEST_F(EditTool, RangeCutRefusesAFinishBeforeTheStartAndAnEmptyRange) {
     WriteFileBytes(target_, {9, 9, 9});
     EXPECT_FALSE(CutRangeWithLog(source_, target_, 900, 500, &log_));
+    EXPECT_FALSE(CutRangeWithLog(source_, target_, 500, 500, &log_));
     EXPECT_EQ(ReadFileBytes(target_), (std::vector<uint8_t>{9, 9, 9}));
-    ASSERT_EQ(log_.lines.size(), 1u);
-    EXPECT_EQ(log_.lines[0].text,
+    ASSERT_EQ(log_.Lines().size(), 2u);
+    EXPECT_EQ(log_.Lines()[0].text,
               "Cut to file " + target_ + " failed: the finish (byte 500) lies before the start (byte 900)!");
-    EXPECT_EQ(log_.lines[0].colour, colour::Red);
-    EXPECT_EQ(log_.lines[0].kind, logkind::Error);
+    EXPECT_EQ(log_.Lines()[1].text,
+              "Cut to file " + target_ + " failed: the range from byte 500 to byte 500 is empty!");
+    for (const auto& line : log_.Lines()) {
+        EXPECT_EQ(line.colour, colour::Red);
+        EXPECT_EQ(line.kind, logkind::Error);
+    }
 }
 
 TEST_F(EditTool, RangeCutAndCorrectedCopyRefuseTheSourceAsTarget) {
@@ -71,8 +76,8 @@ TEST_F(EditTool, RangeCutAndCorrectedCopyRefuseTheSourceAsTarget) {
     EXPECT_FALSE(CutRangeWithLog(source_, source_, 500, 900, &log_));
     EXPECT_FALSE(SaveCorrectedWithLog(source_, blocks, dir_.File("./movie.m2v"), &log_));
     EXPECT_EQ(ReadFileBytes(source_), bytes_);
-    ASSERT_EQ(log_.lines.size(), 2u);
-    for (const auto& line : log_.lines) {
+    ASSERT_EQ(log_.Lines().size(), 2u);
+    for (const auto& line : log_.Lines()) {
         EXPECT_NE(line.text.find("is the source file itself!"), std::string::npos) << line.text;
         EXPECT_EQ(line.colour, colour::Red);
     }
@@ -86,10 +91,10 @@ TEST_F(EditTool, CorrectedCopyDropsEachBlockButKeepsThePrefixBeforeIt) {
     EXPECT_EQ(out, Joined({Slice(bytes_, 0, 403), Slice(bytes_, 500, 1000)}));
     EXPECT_EQ(out[402], bytes_[402]);
     EXPECT_EQ(out[403], bytes_[500]);
-    ASSERT_EQ(log_.lines.size(), 1u);
-    EXPECT_EQ(log_.lines[0].text,
+    ASSERT_EQ(log_.Lines().size(), 1u);
+    EXPECT_EQ(log_.Lines()[0].text,
               "Corrected file " + target_ + " is saved: 1 blocks of foreign data removed.");
-    EXPECT_EQ(log_.lines[0].colour, colour::Blue);
+    EXPECT_EQ(log_.Lines()[0].colour, colour::Blue);
 }
 
 TEST(PictureEntryIndex, CountsPictureEntriesInStreamOrderFromOne) {
@@ -161,19 +166,18 @@ TEST_P(CorrectedCopyFailures, LeaveAnExistingTargetUntouched) {
     EXPECT_FALSE(saved);
     EXPECT_EQ(ReadFileBytes(target_), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 2);
-    ASSERT_EQ(log_.lines.size(), 1u);
-    EXPECT_EQ(log_.lines[0].text.rfind("Corrected file " + target_ + " is not saved: ", 0), 0u);
-    EXPECT_NE(log_.lines[0].text.find(GetParam().reason), std::string::npos) << log_.lines[0].text;
-    EXPECT_EQ(log_.lines[0].colour, colour::Red);
+    ASSERT_EQ(log_.Lines().size(), 1u);
+    EXPECT_EQ(log_.Lines()[0].text.rfind("Corrected file " + target_ + " is not saved: ", 0), 0u);
+    EXPECT_NE(log_.Lines()[0].text.find(GetParam().reason), std::string::npos) << log_.Lines()[0].text;
+    EXPECT_EQ(log_.Lines()[0].colour, colour::Red);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, CorrectedCopyFailures,
-                         ::testing::Values(CorrectedFailure{"EmptyCutList", {}, 0, "no foreign data"},
-                                           CorrectedFailure{
-                                               "Overlapping", {{100, 50}, {120, 10}}, 0, "does not fit"},
-                                           CorrectedFailure{"PastTheEnd", {{990, 20}}, 0, "does not fit"},
-                                           CorrectedFailure{"WriteFails", {{10, 10}}, 500, "File too large"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    All, CorrectedCopyFailures,
+    ::testing::Values(CorrectedFailure{"Overlapping", {{100, 50}, {120, 10}}, 0, "does not fit"},
+                      CorrectedFailure{"PastTheEnd", {{990, 20}}, 0, "does not fit"},
+                      CorrectedFailure{"WriteFails", {{10, 10}}, 500, "File too large"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velmora

@@ -9,17 +9,17 @@
 
 #include <filesystem>
 
+#include "io/file_handle.h"
 #include "support/file_size_limit.h"
-#include "support/recording_log.h"
+#include "support/message_capture.h"
 #include "support/temp_dir.h"
-#include "tools/file_handle.h"
 
 namespace velmora {
 namespace {
 
 using test::ReadFileBytes;
-using test::RecordingLog;
 using test::TempDir;
+using test::TMessageCapture;
 using test::WriteFileBytes;
 using Bytes = std::vector<uint8_t>;
 
@@ -47,34 +47,38 @@ TEST_P(SequenceEndings, SetAndDeleteLookOnlyAtTheLastFourBytes) {
     const EndingCase& c = GetParam();
     TempDir dir;
     const std::string name = dir.File("movie.m2v");
-    RecordingLog log;
+    TMessageCapture log;
 
     WriteFileBytes(name, c.file);
     EXPECT_EQ(SetSequenceEndWithLog(name, &log), c.setOk);
     EXPECT_EQ(ReadFileBytes(name), c.afterSet);
-    ASSERT_FALSE(log.lines.empty());
-    EXPECT_EQ(log.lines[0].text,
-              c.setOk ? "SEQUENCE_END code was seted." : "SEQUENCE_END code was not seted!");
-    EXPECT_EQ(log.lines[0].colour, c.setOk ? colour::Blue : colour::Red);
-    EXPECT_EQ(log.lines[0].kind, c.setOk ? logkind::Information : logkind::Error);
+    ASSERT_FALSE(log.Lines().empty());
+    // A file that already ends with the code is left as it is, which is a success with nothing to do.
+    const bool unchanged = c.setOk && c.afterSet == c.file;
+    EXPECT_EQ(log.Lines()[0].text, unchanged
+                                       ? name + " already ends with a sequence end code; nothing changed."
+                                   : c.setOk ? "SEQUENCE_END code was seted."
+                                             : "SEQUENCE_END code was not seted!");
+    EXPECT_EQ(log.Lines()[0].colour, c.setOk ? colour::Blue : colour::Red);
+    EXPECT_EQ(log.Lines()[0].kind, c.setOk ? logkind::Information : logkind::Error);
 
-    log.lines.clear();
+    log.Clear();
     WriteFileBytes(name, c.file);
     EXPECT_EQ(DeleteSequenceEndWithLog(name, &log), c.deleteOk);
     EXPECT_EQ(ReadFileBytes(name), c.afterDelete);
-    ASSERT_FALSE(log.lines.empty());
-    EXPECT_EQ(log.lines[0].text,
+    ASSERT_FALSE(log.Lines().empty());
+    EXPECT_EQ(log.Lines()[0].text,
               c.deleteOk ? "SEQUENCE_END code was deleted." : "SEQUENCE_END code was not deleted!");
-    EXPECT_EQ(log.lines[0].colour, c.deleteOk ? colour::Blue : colour::Red);
+    EXPECT_EQ(log.Lines()[0].colour, c.deleteOk ? colour::Blue : colour::Red);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     All, SequenceEndings,
-    ::testing::Values(EndingCase{"EndsWithCode", Plus(kHead, kEnd), false, Plus(kHead, kEnd), true, kHead},
+    ::testing::Values(EndingCase{"EndsWithCode", Plus(kHead, kEnd), true, Plus(kHead, kEnd), true, kHead},
                       EndingCase{"EndsWithOtherCode", Plus(kHead, {0x00, 0x00, 0x01, 0xB3}), true,
                                  Plus(Plus(kHead, {0x00, 0x00, 0x01, 0xB3}), kEnd), false,
                                  Plus(kHead, {0x00, 0x00, 0x01, 0xB3})},
-                      EndingCase{"EndsWithTwoCodes", Plus(Plus(kHead, kEnd), kEnd), false,
+                      EndingCase{"EndsWithTwoCodes", Plus(Plus(kHead, kEnd), kEnd), true,
                                  Plus(Plus(kHead, kEnd), kEnd), true, Plus(kHead, kEnd)},
                       EndingCase{"ShorterThanFourBytes",
                                  {0x01, 0xB7},
@@ -99,10 +103,12 @@ TEST(SequenceEnd, SetTwiceAppendsOnceAndDeleteTwiceRemovesBothCodes) {
     TempDir dir;
     const std::string name = dir.File("movie.m2v");
     WriteFileBytes(name, kHead);
-    EXPECT_TRUE(SetSequenceEnd(name));
+    const TToolStatus set = SetSequenceEnd(name);
+    EXPECT_TRUE(set.Ok && !set.Unchanged);
+    // Nothing to do is a success that says so.
     const TToolStatus again = SetSequenceEnd(name);
-    EXPECT_FALSE(again);
-    EXPECT_NE(again.Reason.find("already ends with"), std::string::npos);
+    EXPECT_TRUE(again.Ok && again.Unchanged);
+    EXPECT_EQ(again.Reason, name + " already ends with a sequence end code; nothing changed.");
     EXPECT_EQ(ReadFileBytes(name), Plus(kHead, kEnd));
 
     WriteFileBytes(name, Plus(Plus(kHead, kEnd), kEnd));
@@ -119,16 +125,16 @@ TEST(SequenceEnd, FileBeingAnalysedIsNotChanged) {
     WriteFileBytes(name, content);
     // The bit reader holds this lock while it analyses the file.
     TFileHandle reader(::open(name.c_str(), O_RDONLY));
-    ASSERT_EQ(::flock(reader.get(), LOCK_SH | LOCK_NB), 0);
+    ASSERT_EQ(::flock(reader.Fd(), LOCK_SH | LOCK_NB), 0);
 
-    RecordingLog log;
+    TMessageCapture log;
     EXPECT_FALSE(DeleteSequenceEndWithLog(name, &log));
     EXPECT_FALSE(SetSequenceEnd(name));
     EXPECT_EQ(ReadFileBytes(name), content);
-    ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_EQ(log.lines[0].text, "SEQUENCE_END code was not deleted!");
-    EXPECT_NE(log.lines[1].text.find("locked"), std::string::npos) << log.lines[1].text;
-    EXPECT_EQ(log.lines[1].colour, colour::Red);
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_EQ(log.Lines()[0].text, "SEQUENCE_END code was not deleted!");
+    EXPECT_NE(log.Lines()[1].text.find("locked"), std::string::npos) << log.Lines()[1].text;
+    EXPECT_EQ(log.Lines()[1].colour, colour::Red);
 }
 
 TEST(SequenceEnd, FailedWriteLeavesTheFileAsItWas) {
@@ -147,7 +153,7 @@ TEST(SequenceEnd, EndingInsideAStartCodeGivesItsReason) {
     TempDir dir;
     const std::string name = dir.File("movie.m2v");
     WriteFileBytes(name, Plus(kHead, {0x00, 0x00, 0x01}));
-    RecordingLog log;
+    TMessageCapture log;
     EXPECT_FALSE(SetSequenceEndWithLog(name, &log));
     EXPECT_EQ(log.Texts(),
               (std::vector<std::string>{"SEQUENCE_END code was not seted!",
@@ -184,7 +190,7 @@ TEST(SequenceEnd, OnlyWritableRegularFilesAreChanged) {
 
 TEST(SequenceEnd, MissingFileFails) {
     TempDir dir;
-    RecordingLog log;
+    TMessageCapture log;
     EXPECT_FALSE(SetSequenceEndWithLog(dir.File("gone.m2v"), &log));
     EXPECT_EQ(log.Texts().front(), "SEQUENCE_END code was not seted!");
 }

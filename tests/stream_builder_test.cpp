@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "analysis/header_kinds.h"
 #include "io/file_bit_stream.h"
+#include "settings/processing_mode.h"
+#include "support/analyser_run.h"
+#include "support/real_headers.h"
 #include "support/temp_dir.h"
 
 namespace velmora::test {
@@ -178,6 +184,88 @@ TEST(StreamBuilder, OptionalPartsFollowTheirFlags) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(cases[i].bytes.size(), cases[i].size) << "case " << i;
     }
+}
+
+// The hand-written bytes are those of the real sample, and the builder writes them from the same values.
+TEST(RealHeaders, BuilderWritesTheHandWrittenBytesOfTheSample) {
+    const std::vector<uint8_t> literal(kRealHeaders.begin(), kRealHeaders.end());
+    const TRealHeaderFields f;
+    TStreamBuilder b;
+    b.SequenceHeader(f.Sequence).SequenceExtension(f.Extension).Gop(f.Gop).Picture(f.Picture);
+    b.PictureCodingExtension(f.Coding);
+    EXPECT_EQ(b.Bytes(), literal);
+
+    const std::string sample = VELMORA_TEST_DATA_DIR "/pal_gop_seq.m2v";
+    if (!std::filesystem::exists(sample)) {
+        GTEST_SKIP() << sample << " is not there";
+    }
+    std::vector<uint8_t> head = ReadFileBytes(sample);
+    head.resize(literal.size());
+    EXPECT_EQ(head, literal);
+}
+
+TEST(RealHeaders, AnalyserReadsTheFieldValuesOfTheHandWrittenBytes) {
+    TempDir dir;
+    const std::string path = dir.File("real.m2v");
+    WriteFileBytes(path, std::vector<uint8_t>(kRealHeaders.begin(), kRealHeaders.end()));
+    const TAnalysed a = AnalyseFile(path, kShowExtendedTreeMode);
+    ASSERT_EQ(a.Kinds(), (std::vector<int32_t>{kind::SequenceHeader, kind::SequenceExtension, kind::GopHeader,
+                                               kind::PictureHeader, kind::PictureCodingExtension,
+                                               kind::PictureData, kind::FileEnd}));
+    const auto record = [&a](int64_t i) { return a.Stream->FHeaders[i]; };
+
+    const auto seq = record(0).As<TSequenceHeaderRecord>();
+    EXPECT_EQ(seq.horizontal_size_value, 720u);
+    EXPECT_EQ(seq.vertical_size_value, 576u);
+    EXPECT_EQ(seq.aspect_ratio_information, 2u);
+    EXPECT_EQ(seq.frame_rate_code, 3u);
+    EXPECT_EQ(seq.bit_rate_value, 0x3FFFFu);
+    EXPECT_EQ(seq.marker_bit, 1u);
+    EXPECT_EQ(seq.vbv_buffer_size_value, 3u);
+    EXPECT_EQ(seq.constrained_parameters_flag + seq.load_intra_quantiser_matrix +
+                  seq.load_non_intra_quantiser_matrix,
+              0u);
+
+    const auto ext = record(1).As<TSequenceExtensionRecord>();
+    EXPECT_EQ(ext.extension_start_code_identifier, 1u);
+    EXPECT_EQ(ext.profile_and_level_indication, 0x48u);
+    EXPECT_EQ(ext.progressive_sequence, 1u);
+    EXPECT_EQ(ext.chroma_format, 1u);
+    EXPECT_EQ(ext.marker_bit, 1u);
+    EXPECT_EQ(ext.horizontal_size_extension + ext.vertical_size_extension + ext.bit_rate_extension +
+                  ext.vbv_buffer_size_extension + ext.low_delay + ext.frame_rate_extension_n +
+                  ext.frame_rate_extension_d,
+              0u);
+
+    const auto gop = record(2).As<TGopHeaderRecord>();
+    EXPECT_EQ(gop.drop_frame_flag, 0);
+    EXPECT_EQ(gop.time_code_hours + gop.time_code_minutes + gop.time_code_seconds + gop.time_code_pictures,
+              0);
+    EXPECT_EQ(gop.marker_bit, 1);
+    EXPECT_EQ(gop.closed_gop, 1);
+    EXPECT_EQ(gop.broken_link, 0);
+
+    const auto pic = record(3).As<TPictureHeaderRecord>();
+    EXPECT_EQ(pic.temporal_reference, 0);
+    EXPECT_EQ(pic.picture_coding_type, 1);
+    EXPECT_EQ(pic.vbv_delay, 0xFFFF);
+    EXPECT_EQ(pic.extra_bit_picture, 0);
+
+    const auto coding = record(4).As<TPictureCodingExtensionRecord>();
+    EXPECT_EQ(coding.extension_start_code_identifier, 8);
+    for (const auto& pair : coding.f_code) {
+        EXPECT_EQ(pair[0], 15);
+        EXPECT_EQ(pair[1], 15);
+    }
+    EXPECT_EQ(coding.intra_dc_precision, 0);
+    EXPECT_EQ(coding.picture_structure, 3);
+    EXPECT_EQ(coding.top_field_first, 0);
+    EXPECT_EQ(coding.frame_pred_frame_dct, 1);
+    EXPECT_EQ(coding.concealment_motion_vectors + coding.q_scale_type + coding.intra_vlc_format +
+                  coding.alternate_scan + coding.repeat_first_field + coding.composite_display_flag,
+              0);
+    EXPECT_EQ(coding.chroma_420_type, 1);
+    EXPECT_EQ(coding.progressive_frame, 1);
 }
 
 }  // namespace

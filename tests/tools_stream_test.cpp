@@ -6,7 +6,7 @@
 
 #include "settings/processing_mode.h"
 #include "support/analyser_run.h"
-#include "support/recording_log.h"
+#include "support/message_capture.h"
 #include "support/temp_dir.h"
 #include "tools/corrected_copy.h"
 #include "tools/gop_cut.h"
@@ -46,7 +46,7 @@ class RealStream : public ::testing::TestWithParam<std::tuple<std::string, int32
 TEST_P(RealStream, GopPiecesJoinBackIntoTheSource) {
     const int32_t mode = std::get<1>(GetParam());
     TAnalysed a = AnalyseFile(copy_, mode);
-    RecordingLog log;
+    TMessageCapture log;
     TToolHooks hooks;
     hooks.Log = &log;
     const TGopCutResult result = CutAllGops(*a.Stream, hooks);
@@ -150,7 +150,7 @@ TEST_P(CorrectedCopyAfterAnalysis, EqualsTheStreamWithoutThePackets) {
     TAnalysed a = Analyse(streams.dirty, dir.File("dirty.m2v"), GetParam());
     ASSERT_EQ(a.Stream->FUnformattedBlocks.size(), static_cast<size_t>(streams.packets));
 
-    RecordingLog log;
+    TMessageCapture log;
     ASSERT_TRUE(SaveCorrectedWithLog(*a.Stream, dir.File("corrected.m2v"), &log)) << log.Texts().back();
     EXPECT_EQ(ReadFileBytes(dir.File("corrected.m2v")), streams.clean.Bytes());
     EXPECT_EQ(log.Texts().back(), "Corrected file " + dir.File("corrected.m2v") + " is saved: " +
@@ -169,11 +169,11 @@ TEST(ToolsAndAnalyser, FileBeingAnalysedIsNotChangedOrReplaced) {
 
     // The analyser's reader holds the file from its creation until CloseFile, the whole scan.
     TM2VStream analyser(name);
-    RecordingLog log;
+    TMessageCapture log;
     EXPECT_FALSE(SetSequenceEndWithLog(name, &log));
     EXPECT_FALSE(CutRangeWithLog(dir.File("other.m2v"), name, 0, 100, &log));
     EXPECT_EQ(ReadFileBytes(name), before);
-    for (const LogLine& line : log.lines) {
+    for (const LogLine& line : log.Lines()) {
         EXPECT_EQ(line.colour, colour::Red) << line.text;
     }
 

@@ -14,11 +14,10 @@
 
 #include "analysis/header_kinds.h"
 #include "analysis/m2v_stream.h"
-#include "common/message_box.h"
 #include "settings/processing_mode.h"
 #include "support/analyser_run.h"
 #include "support/file_size_limit.h"
-#include "support/recording_log.h"
+#include "support/message_capture.h"
 #include "support/stream_builder.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
@@ -140,24 +139,10 @@ struct TWriter {
     std::vector<const char*> Outputs = {};  // names it writes beside the source (one piece of the GOPs)
 };
 
-// Collects message boxes while it lives (the bit reader shows its open errors in one).
-class TMessageBoxes {
-  public:
-    TMessageBoxes()
-        : old_(SetMessageBoxHandler([this](const std::string& text) { Texts.push_back(text); })) {}
-    ~TMessageBoxes() { SetMessageBoxHandler(old_); }
-    TMessageBoxes(const TMessageBoxes&) = delete;
-    TMessageBoxes& operator=(const TMessageBoxes&) = delete;
-    std::vector<std::string> Texts;
-
-  private:
-    MessageBoxHandler old_;
-};
-
 // The analysis cache: a run after the stream changed writes a new one. It succeeds when no message
 // says the cache could not be written, and only when the summary equals a scan without any cache.
 TOutcome RunCache(TWriterSetup& s) {
-    TMessageBoxes boxes;
+    TMessageBoxCapture boxes;  // the bit reader shows its open errors in a message box
     try {
         const TAnalysed quick = AnalyseFile(s.Source(), kQuickMode);
         const TAnalysed tree = AnalyseFile(s.Source(), kShowTreeMode);
@@ -167,7 +152,7 @@ TOutcome RunCache(TWriterSetup& s) {
         const std::string text = Joined(tree.Messages);
         return {text.find("could not be written") == std::string::npos, text};
     } catch (const std::exception& e) {
-        return {false, Joined(boxes.Texts) + e.what()};
+        return {false, Joined(boxes.Texts()) + e.what()};
     }
 }
 
@@ -183,14 +168,14 @@ TOutcome RunReports(TWriterSetup& s) {
 
 // From the third GOP to the end of the file as analysed.
 TOutcome RunRangeCut(TWriterSetup& s) {
-    RecordingLog log;
+    TMessageCapture log;
     const bool ok =
         CutRangeWithLog(s.Source(), s.Target("cut.m2v"), s.GopStart(3), s.Analysis.Stream->FFileSize, &log);
     return {ok, Joined(log.Texts())};
 }
 
 TOutcome RunGopCut(TWriterSetup& s) {
-    RecordingLog log;
+    TMessageCapture log;
     TToolHooks hooks;
     hooks.Log = &log;
     const bool ok = CutAllGops(*s.Analysis.Stream, hooks).Ok();
@@ -198,13 +183,13 @@ TOutcome RunGopCut(TWriterSetup& s) {
 }
 
 TOutcome RunCorrectedCopy(TWriterSetup& s) {
-    RecordingLog log;
+    TMessageCapture log;
     const bool ok = SaveCorrectedWithLog(*s.Analysis.Stream, s.Target("corrected.m2v"), &log);
     return {ok, Joined(log.Texts())};
 }
 
 TOutcome RunSequenceEnd(TWriterSetup& s, bool set) {
-    RecordingLog log;
+    TMessageCapture log;
     const bool ok =
         set ? SetSequenceEndWithLog(s.Source(), &log) : DeleteSequenceEndWithLog(s.Source(), &log);
     return {ok, Joined(log.Texts())};

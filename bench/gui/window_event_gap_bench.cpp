@@ -26,6 +26,9 @@ class TSilentDialogs : public IDialogs {
   public:
     std::optional<QString> OpenFileName(QWidget*) override { return std::nullopt; }
     std::optional<QString> SaveFileName(QWidget*, const TSaveRequest&) override { return std::nullopt; }
+    std::optional<QString> SaveCutFileName(QWidget*, const TSaveRequest&, bool&) override {
+        return std::nullopt;
+    }
     bool ConfirmOverwrite(QWidget*, const QString&) override { return false; }
     bool ConfirmInPlaceChange(QWidget*, const QString&, bool&) override { return false; }
     void ShowMessage(QWidget*, const QString& text) override {

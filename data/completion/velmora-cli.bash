@@ -32,11 +32,15 @@ _velmora_cli() {
             COMPREPLY=($(compgen -W "end" -- "$cur"))
             return
             ;;
-        --from | --first | --count | --stream | --picture | --gop | --width)
+        --from | --from-gop | --to-gop | --from-time | --to-time | --first | --count | --stream | --picture | --gop | --width)
             return
             ;;
         -o | --output)
             _filedir
+            return
+            ;;
+        -d | --directory)
+            _filedir -d
             return
             ;;
     esac
@@ -54,9 +58,9 @@ _velmora_cli() {
     case "$command" in
         info) options="--mode --json --all" ;;
         headers) options="--mode --first --count --json" ;;
-        report) options="-o --output --mode" ;;
-        cut) options="--from --to -o --output --mode" ;;
-        split-gops) options="--mode --force" ;;
+        report) options="-o --output --mode --force" ;;
+        cut) options="--from --to --from-gop --to-gop --from-time --to-time -o --output --mode --playable --drop-leading-b --force" ;;
+        split-gops) options="--mode -d --directory --playable --drop-leading-b --force" ;;
         correct) options="-o --output --force" ;;
         seqend) options="" ;;
         extract) options="-o --output --stream --force" ;;
@@ -73,7 +77,7 @@ _velmora_cli() {
     local words_after=0
     for ((i = i + 1; i < cword; i++)); do
         case "${words[i]}" in
-            --mode | --to | --from | --first | --count | -o | --output | --stream | --picture | --gop | --width) ((i++)) ;;
+            --mode | --to | --from | --from-gop | --to-gop | --from-time | --to-time | --first | --count | -o | --output | -d | --directory | --stream | --picture | --gop | --width) ((i++)) ;;
             -*) ;;
             *) ((words_after++)) ;;
         esac

@@ -1,6 +1,5 @@
 // velmora-cli correct: a copy of a stream without the foreign (system-layer) data found between its
 // headers ("Save corrected").
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -9,6 +8,7 @@
 #include "command_registry.h"
 #include "console_log.h"
 #include "tools/corrected_copy.h"
+#include "tools/overwrite_rule.h"
 
 namespace velmora::cli {
 namespace {
@@ -20,9 +20,8 @@ struct TCorrectOptions {
 };
 
 int RunCorrect(const TCorrectOptions& options) {
-    std::error_code ec;
-    if (!options.Force && std::filesystem::exists(std::filesystem::symlink_status(options.Output, ec))) {
-        std::cerr << "File " << options.Output << " exists! Use --force to overwrite it.\n";
+    if (!options.Force && TargetExists(options.Output)) {
+        std::cerr << TargetExistsText(options.Output) << '\n';
         return kExitFailure;
     }
     // The cut list comes from a scan only: a run that loads the analysis cache has none.

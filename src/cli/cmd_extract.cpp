@@ -1,6 +1,5 @@
 // velmora-cli extract: writes the video elementary stream held in a program stream (.mpg, .vob) or a
 // transport stream (.ts, .m2ts) to a file of its own; an elementary stream is copied as it is.
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -8,6 +7,7 @@
 #include "command_registry.h"
 #include "container/container_file.h"
 #include "container/video_extract.h"
+#include "tools/overwrite_rule.h"
 
 namespace velmora::cli {
 namespace {
@@ -26,9 +26,8 @@ void ListStreams(const TContainerInfo& info) {
 }
 
 int RunExtract(const TExtractOptions& options) {
-    std::error_code ec;
-    if (!options.Force && std::filesystem::exists(std::filesystem::symlink_status(options.Output, ec))) {
-        std::cerr << "File " << options.Output << " exists! Use --force to overwrite it.\n";
+    if (!options.Force && TargetExists(options.Output)) {
+        std::cerr << TargetExistsText(options.Output) << '\n';
         return kExitFailure;
     }
     try {

@@ -7,7 +7,9 @@
 
 #include "analyse.h"
 #include "command_registry.h"
+#include "io/output_file.h"
 #include "present/reports.h"
+#include "tools/overwrite_rule.h"
 
 namespace velmora::cli {
 namespace {
@@ -17,6 +19,7 @@ struct TReportOptions {
     std::string File;
     std::string Output = "-";
     std::string Mode = "tree";
+    bool Force = false;
 };
 
 int WriteToStandardOutput(const TReportOptions& options, const TM2VStream& stream) {
@@ -34,6 +37,12 @@ int WriteToStandardOutput(const TReportOptions& options, const TM2VStream& strea
 }
 
 int RunReport(const TReportOptions& options) {
+    // The target being the stream is refused by the writer, with its own reason.
+    if (options.Output != "-" && !options.Force && TargetExists(options.Output) &&
+        !SameFile(options.File, options.Output)) {
+        std::cerr << TargetExistsText(options.Output) << '\n';
+        return kExitFailure;
+    }
     // A quick run keeps no header list, so its report would hold the title line only.
     if (!RequireHeaderList(options.Mode)) {
         return kExitFailure;
@@ -71,6 +80,7 @@ void AddReportCommand(CLI::App& app) {
     cmd->add_option("--mode", options->Mode, "Processing mode; quick keeps no headers")
         ->check(CLI::IsMember(ProcessingModeCliNames()))
         ->capture_default_str();
+    cmd->add_flag("--force", options->Force, "Replace an existing report file");
     cmd->callback([options] { SetExitCode(RunReport(*options)); });
 }
 

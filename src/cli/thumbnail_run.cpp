@@ -13,6 +13,7 @@
 #include "preview/png_file.h"
 #include "preview/preview_error.h"
 #include "thumbnail_options.h"
+#include "tools/overwrite_rule.h"
 #include "tools/picture_entries.h"
 
 namespace velmora::cli {
@@ -72,7 +73,7 @@ std::optional<int64_t> FindEntry(const TThumbnailOptions& Options, const THeader
 int RunThumbnail(const TThumbnailOptions& Options) {
     const TTargetFile target = InspectTarget(Options.Output);
     if (target.Exists && !Options.Force) {
-        std::cerr << Options.Output << " exists: use --force to replace it.\n";
+        std::cerr << TargetExistsText(Options.Output) << '\n';
         return kExitFailure;
     }
     if (SameFile(Options.Output, Options.File)) {

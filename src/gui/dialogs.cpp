@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -29,17 +30,49 @@ std::optional<QString> TQtDialogs::OpenFileName(QWidget* parent) {
     return name;
 }
 
-std::optional<QString> TQtDialogs::SaveFileName(QWidget* parent, const TSaveRequest& request) {
-    QFileDialog dialog(parent);
+namespace {
+
+void PrepareSaveDialog(QFileDialog& dialog, const TSaveRequest& request) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(request.Filter);
     dialog.setDefaultSuffix(request.DefaultSuffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.ConfirmOverwrite);
+}
+
+std::optional<QString> ChosenFile(QFileDialog& dialog) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace
+
+std::optional<QString> TQtDialogs::SaveFileName(QWidget* parent, const TSaveRequest& request) {
+    QFileDialog dialog(parent);
+    PrepareSaveDialog(dialog, request);
+    return ChosenFile(dialog);
+}
+
+std::optional<QString> TQtDialogs::SaveCutFileName(QWidget* parent, const TSaveRequest& request,
+                                                   bool& Playable) {
+    QFileDialog dialog(parent);
+    PrepareSaveDialog(dialog, request);
+    // Only Qt's own dialog takes a widget of ours.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    auto* box = new QCheckBox(
+        QStringLiteral("Make the piece &playable (sequence header, broken_link, end code)"), &dialog);
+    box->setObjectName(QStringLiteral("PlayableBox"));
+    box->setChecked(Playable);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        grid->addWidget(box, grid->rowCount(), 0, 1, -1);
+    }
+    std::optional<QString> name = ChosenFile(dialog);
+    if (name) {
+        Playable = box->isChecked();
+    }
+    return name;
 }
 
 bool TQtDialogs::ConfirmOverwrite(QWidget* parent, const QString& FileName) {
@@ -122,7 +155,14 @@ QString HelpText() {
         "picture data and foreign start codes; <i>Rewrite cache</i> scans again and replaces the cache.</p>"
         "<p><b>The tree</b> shows one page of header records: PgUp/PgDn and the page buttons move by a "
         "page, Ctrl+G goes to a GOP, picture or time code. Right-click a picture for <i>Set Start</i>, "
-        "<i>Set Finish</i> and <i>Cut to file</i>.</p>"
+        "<i>Set Finish</i> and <i>Cut to file</i>, or for <i>Cut this GOP</i> and <i>Cut from here to the "
+        "end</i>. With <b>Tools &rarr; Playable pieces</b> (also a check box of the cut's save dialog) cuts "
+        "and <i>Cut all GOPs</i> write pieces that play alone.</p>"
+#ifdef VELMORA_WITH_PREVIEW
+        "<p><b>The preview pane</b> beside the tree shows the selected picture with its type, display "
+        "index, time code, temporal reference and offset; <b>View &rarr; Preview pane</b> (F3) shows or "
+        "hides it.</p>"
+#endif
         "<p><b>The log</b> shows every message with its time; hover a line for its full text, right-click "
         "to copy or save it.</p>"
         "<p>The command-line program <tt>velmora-cli</tt> (<tt>velmora-cli --help</tt>) gives the same "

@@ -23,6 +23,10 @@ class IDialogs {
     // The chosen file, or nothing when the user cancels.
     virtual std::optional<QString> OpenFileName(QWidget* parent) = 0;
     virtual std::optional<QString> SaveFileName(QWidget* parent, const TSaveRequest& request) = 0;
+    // The save dialog of a cut, with the check box "Make the piece playable": it shows Playable and
+    // leaves there what the user chose.
+    virtual std::optional<QString> SaveCutFileName(QWidget* parent, const TSaveRequest& request,
+                                                   bool& Playable) = 0;
     // The "Warning!" box: true when the user agrees to replace FileName.
     virtual bool ConfirmOverwrite(QWidget* parent, const QString& FileName) = 0;
     // A question before a file is changed in place: true when the user agrees; DontAskAgain tells
@@ -45,6 +49,8 @@ class TQtDialogs : public IDialogs {
   public:
     std::optional<QString> OpenFileName(QWidget* parent) override;
     std::optional<QString> SaveFileName(QWidget* parent, const TSaveRequest& request) override;
+    std::optional<QString> SaveCutFileName(QWidget* parent, const TSaveRequest& request,
+                                           bool& Playable) override;
     bool ConfirmOverwrite(QWidget* parent, const QString& FileName) override;
     bool ConfirmInPlaceChange(QWidget* parent, const QString& Question, bool& DontAskAgain) override;
     void ShowMessage(QWidget* parent, const QString& text) override;

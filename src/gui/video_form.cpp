@@ -50,6 +50,7 @@ constexpr int kRecentFileCount = 8;
 const std::string kWindowGeometry = "WindowGeometry";
 const std::string kSplitterState = "SplitterState";
 const std::string kRecentFiles = "RecentFiles";
+const std::string kPlayablePiecesSetting = "PlayablePieces";
 // The first summary label of the second panel: the counts follow the stream's properties.
 const QString kSecondPanelFirstLabel = QStringLiteral("PictureCountLabel");
 
@@ -73,7 +74,7 @@ TVideoForm::TVideoForm(IDialogs& Dialogs, ISettingsStore& SettingsStore, QWidget
     Splitter = new QSplitter(Qt::Horizontal, this);
     Splitter->setObjectName(QStringLiteral("Splitter"));
     Splitter->addWidget(CreateLeftPart());
-    Splitter->addWidget(CreateTreePart());
+    Splitter->addWidget(WithPreviewPane(CreateTreePart()));
     Splitter->setStretchFactor(0, 0);
     Splitter->setStretchFactor(1, 1);
     Splitter->setChildrenCollapsible(false);
@@ -116,6 +117,8 @@ void TVideoForm::ResizeToScreen() {
 }
 
 TVideoForm::~TVideoForm() {
+    // A picture decode reads the analyser's header list, which goes before the pane does.
+    StopPreview();
     if (FWorker != nullptr) {
         // The window goes while work runs (closing normally waits for it): stop it and wait.
         FAbortRequested.store(true);
@@ -180,6 +183,17 @@ void TVideoForm::CreateActions() {
         AddAction("SetCutFinishAction", QStringLiteral("Set &Finish /\\"), &TVideoForm::SetCutFinishClicked);
     CutToFileAction =
         AddAction("CutToFileAction", QStringLiteral("&Cut to file ..."), &TVideoForm::CutToFileClicked);
+    CutThisGopAction =
+        AddAction("CutThisGopAction", QStringLiteral("Cut this &GOP..."), &TVideoForm::CutThisGopClicked);
+    CutToEndAction = AddAction("CutToEndAction", QStringLiteral("Cut from here to the &end..."),
+                               &TVideoForm::CutToEndClicked);
+    // The cuts' save dialog and Cut all GOPs share this choice, which the settings keep.
+    PlayablePiecesAction = new QAction(QStringLiteral("&Playable pieces"), this);
+    PlayablePiecesAction->setObjectName(QStringLiteral("PlayablePiecesAction"));
+    PlayablePiecesAction->setCheckable(true);
+    PlayablePiecesAction->setChecked(FSettingsStore.ReadInt(kPlayablePiecesSetting).value_or(0) != 0);
+    connect(PlayablePiecesAction, &QAction::toggled, this,
+            [this](bool checked) { FSettingsStore.WriteInt(kPlayablePiecesSetting, checked ? 1 : 0); });
 
     FirstPageAction =
         AddAction("FirstPageAction", QStringLiteral("&First page"), &TVideoForm::FirstPageClicked);
@@ -213,6 +227,9 @@ void TVideoForm::CreateActions() {
         {SetCutStartAction, QKeySequence(Qt::CTRL | Qt::Key_BracketLeft)},
         {SetCutFinishAction, QKeySequence(Qt::CTRL | Qt::Key_BracketRight)},
         {CutToFileAction, QKeySequence(Qt::CTRL | Qt::Key_K)},
+        {CutThisGopAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)},
+        {CutToEndAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_End)},
+        {PlayablePiecesAction, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
     };
     for (const auto& [action, key] : keys) {
         action->setShortcut(key);
@@ -249,6 +266,9 @@ void TVideoForm::CreateMenus() {
     tools->addAction(SetSequenceEndAction);
     tools->addAction(DeleteSequenceEndAction);
     tools->addAction(CutAllGopsAction);
+    tools->addAction(PlayablePiecesAction);
+
+    AddPreviewMenu();
 
     QMenu* page = menuBar()->addMenu(QStringLiteral("P&age"));
     page->setObjectName(QStringLiteral("PageMenu"));
@@ -271,6 +291,9 @@ void TVideoForm::CreateMenus() {
     TreeMenu->addAction(SetCutStartAction);
     TreeMenu->addAction(SetCutFinishAction);
     TreeMenu->addAction(CutToFileAction);
+    TreeMenu->addSeparator();
+    TreeMenu->addAction(CutThisGopAction);
+    TreeMenu->addAction(CutToEndAction);
 }
 
 void TVideoForm::CreateToolBar() {
@@ -458,6 +481,8 @@ QWidget* TVideoForm::CreateTreePart() {
     PageLabel = new QLabel;
     PageLabel->setObjectName(QStringLiteral("PageLabel"));
     PageLabel->setAlignment(Qt::AlignCenter);
+    // Wraps rather than holding the tree wide when the preview pane takes room beside it.
+    PageLabel->setWordWrap(true);
     pageBar->addWidget(PageLabel, 1);
     addButton(NextPageAction, "NextPageButton");
     addButton(LastPageAction, "LastPageButton");
@@ -505,6 +530,7 @@ void TVideoForm::FormShow() {
     if (const std::optional<std::string> sizes = FSettingsStore.ReadString(kSplitterState)) {
         Splitter->restoreState(QByteArray::fromBase64(QByteArray::fromStdString(*sizes)));
     }
+    RestorePreview();
     ShowRecentFiles();
 }
 
@@ -550,6 +576,7 @@ void TVideoForm::closeEvent(QCloseEvent* event) {
 }
 
 void TVideoForm::FormClose() {
+    StopPreview();
     FStream.reset();
     FProcessAfterOpen = ProcessAfterOpenBox->isChecked();
     FBlocksPerPage = PageSizeBox->value();
@@ -558,6 +585,7 @@ void TVideoForm::FormClose() {
         SaveSettings(FSettingsStore, {FProcessAfterOpen, FBlocksPerPage, FProcessingMode});
         FSettingsStore.WriteString(kWindowGeometry, saveGeometry().toBase64().toStdString());
         FSettingsStore.WriteString(kSplitterState, Splitter->saveState().toBase64().toStdString());
+        SavePreview();
     }
 }
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "analysis/m2v_stream.h"
 #include "common/log_sink.h"
@@ -34,7 +36,9 @@ class QTreeWidget;
 namespace velmora::gui {
 
 class IDialogs;
+class TCutThumbnails;
 class TLogPanel;
+class TPreviewPane;
 class TQtProgressSink;
 class TQtTreeSink;
 
@@ -59,6 +63,8 @@ class TVideoForm : public QMainWindow, public ILogSink {
     void SetCutStartClicked();   // Set Start
     void SetCutFinishClicked();  // Set Finish
     void CutToFileClicked();     // Cut to file ...
+    void CutThisGopClicked();    // Cut this GOP...
+    void CutToEndClicked();      // Cut from here to the end...
     void HelpClicked();
     void VisitHomePageClicked();
     void AboutClicked();
@@ -150,10 +156,28 @@ class TVideoForm : public QMainWindow, public ILogSink {
     std::optional<int64_t> PicturePosition(int64_t Index);
     // The pictures of the header list up to record Index, counted from 1.
     int64_t PictureNumber(int64_t Index) const;
+    // The first picture record of the GOP of the selected node, and that of the next GOP (-1: the end).
+    std::optional<std::pair<int64_t, int64_t>> SelectedGop() const;
+    // Where "Cut from here" starts: the selected picture, or the first picture of a selected GOP header.
+    std::optional<int64_t> SelectedStartPicture() const;
+    // Asks for a cut's file, with the playable check box; nothing when the user cancels.
+    std::optional<QString> AskCutTarget();
     // Marks the chosen start and finish pictures on the page and says the choice in the status bar.
     void ShowCutChoice();
     // Set SEQUENCE_END changes the file in place: true once the user agreed (or asked not to be asked).
     bool SequenceEndAgreed();
+
+    // The decoded picture preview (video_form_preview.cpp); a build without it has none of it.
+    void AddPreviewMenu();
+    // The tree part with the preview pane beside it.
+    QWidget* WithPreviewPane(QWidget* TreePart);
+    void RestorePreview();
+    void SavePreview();
+    // Shows the picture of the selected node.
+    void ShowSelectedPicture();
+    void ShowCutThumbnails();
+    // Drops the preview's work: the analyser's header list may go afterwards.
+    void StopPreview();
 
     // Runs Work on the worker thread; JobDone follows on this thread.
     void RunJob(TJob Job, std::function<void()> Work);
@@ -161,6 +185,9 @@ class TVideoForm : public QMainWindow, public ILogSink {
     void ParseFinished();
     // The tools behind the commands, once their questions are answered.
     void RunRangeCut(const QString& Target);
+    // Cuts from picture record FirstPicture up to picture record FinishPicture (-1: the end of the file),
+    // made playable when the Playable pieces option is on.
+    void RunPictureCut(const QString& Target, int64_t FirstPicture, int64_t FinishPicture);
     void RunSaveCorrected(const QString& Target);
     void RunSequenceEndTool(bool Set);
     // Copies the window's abort request into the analyser; runs on the worker thread only.
@@ -246,6 +273,9 @@ class TVideoForm : public QMainWindow, public ILogSink {
     QAction* SetCutStartAction = nullptr;
     QAction* SetCutFinishAction = nullptr;
     QAction* CutToFileAction = nullptr;
+    QAction* CutThisGopAction = nullptr;
+    QAction* CutToEndAction = nullptr;
+    QAction* PlayablePiecesAction = nullptr;
     QAction* CopySummaryAction = nullptr;
     QAction* ExportSummaryAction = nullptr;
     QAction* FirstPageAction = nullptr;
@@ -253,6 +283,12 @@ class TVideoForm : public QMainWindow, public ILogSink {
     QAction* NextPageAction = nullptr;
     QAction* LastPageAction = nullptr;
     QAction* GoToAction = nullptr;
+
+    // The preview; null in a build without it.
+    QSplitter* PreviewSplitter = nullptr;
+    TPreviewPane* PreviewPane = nullptr;
+    TCutThumbnails* FCutThumbnails = nullptr;
+    QAction* ShowPreviewAction = nullptr;
 };
 
 }  // namespace velmora::gui

@@ -66,6 +66,7 @@ bool TVideoForm::BeginCommand() {
 
 void TVideoForm::ClearResults() {
     // The tools and reports would otherwise work on the previous file's analyser.
+    StopPreview();
     FStream.reset();
     FAnalysisMessages.clear();
     FSaveCorrectedEnabled = false;
@@ -100,6 +101,7 @@ void TVideoForm::StartClicked() {
     FProcessAfterOpen = ProcessAfterOpenBox->isChecked();
     FBlocksPerPage = PageSizeBox->value();
     FProcessingMode = ModeBox->currentIndex();
+    StopPreview();
     FStream.reset();
     // The tree shows the old analyser's page until the new one is built; it no longer leads anywhere.
     HeaderTree->clear();

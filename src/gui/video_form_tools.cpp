@@ -1,5 +1,5 @@
-// The commands that work on a processed stream: the reports, the tree's range cut, Cut all GOPs, the
-// corrected copy and the sequence end tools.
+// The commands that work on a processed stream: the reports, the tree's cuts (range, GOP, to the end),
+// Cut all GOPs, the corrected copy and the sequence end tools.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -22,8 +22,10 @@
 #include "qt_tree_sink.h"
 #include "record_search.h"
 #include "tools/corrected_copy.h"
+#include "tools/cut_addressing.h"
 #include "tools/cut_positions.h"
 #include "tools/gop_cut.h"
+#include "tools/playable_cut.h"
 #include "tools/range_cut.h"
 #include "tools/sequence_end.h"
 #include "tools/tool_hooks.h"
@@ -118,12 +120,44 @@ int64_t TVideoForm::PictureNumber(int64_t Index) const {
     return number;
 }
 
+std::optional<std::pair<int64_t, int64_t>> TVideoForm::SelectedGop() const {
+    const QTreeWidgetItem* item = HeaderTree->currentItem();
+    if (!FStream || Busy() || item == nullptr) {
+        return std::nullopt;
+    }
+    const std::vector<TGopEntry> gops = ListGops(FStream->FHeaders);
+    const std::optional<size_t> gop = GopOfEntry(gops, TQtTreeSink::NodeData(item));
+    if (!gop) {
+        return std::nullopt;
+    }
+    return std::pair(gops[*gop].Picture, *gop + 1 < gops.size() ? gops[*gop + 1].Picture : int64_t{-1});
+}
+
+std::optional<int64_t> TVideoForm::SelectedStartPicture() const {
+    if (const std::optional<int64_t> picture = SelectedPictureIndex()) {
+        return picture;
+    }
+    const QTreeWidgetItem* item = HeaderTree->currentItem();
+    if (!FStream || Busy() || item == nullptr) {
+        return std::nullopt;
+    }
+    const int64_t index = TQtTreeSink::NodeData(item);
+    for (const TGopEntry& gop : ListGops(FStream->FHeaders)) {
+        if (gop.Header == index) {
+            return gop.Picture;
+        }
+    }
+    return std::nullopt;
+}
+
 void TVideoForm::TreeMenuAboutToShow() {
     const bool picture = SelectedPictureIndex().has_value();
     SetCutStartAction->setEnabled(picture);
     // Set Finish takes a position only from a picture: other records hold none.
     SetCutFinishAction->setEnabled(FFinishEnabled && picture);
     CutToFileAction->setEnabled(FCutEnabled && !Busy());
+    CutThisGopAction->setEnabled(SelectedGop().has_value());
+    CutToEndAction->setEnabled(SelectedStartPicture().has_value());
 }
 
 void TVideoForm::SetCutStartClicked() {
@@ -154,6 +188,7 @@ void TVideoForm::ShowCutChoice() {
     if (!FStream) {
         return;
     }
+    ShowCutThumbnails();
     const int64_t start = FFinishEnabled ? FCutStartIndex : -1;
     const int64_t finish = FCutEnabled ? FCutFinishIndex : -1;
     for (int row = 0; row < HeaderTree->topLevelItemCount(); ++row) {
@@ -191,11 +226,44 @@ void TVideoForm::CutToFileClicked() {
     if (!FStream || !BeginCommand()) {
         return;
     }
-    const std::optional<QString> name = FDialogs.SaveFileName(this, kMpegFileRequest);
+    const std::optional<QString> name = AskCutTarget();
     if (!name) {
         return;
     }
-    RunRangeCut(*name);
+    if (PlayablePiecesAction->isChecked()) {
+        RunPictureCut(*name, FCutStartIndex, FCutFinishIndex);
+    } else {
+        RunRangeCut(*name);
+    }
+}
+
+void TVideoForm::CutThisGopClicked() {
+    const std::optional<std::pair<int64_t, int64_t>> gop = SelectedGop();
+    if (!gop || !BeginCommand()) {
+        return;
+    }
+    if (const std::optional<QString> name = AskCutTarget()) {
+        RunPictureCut(*name, gop->first, gop->second);
+    }
+}
+
+void TVideoForm::CutToEndClicked() {
+    const std::optional<int64_t> picture = SelectedStartPicture();
+    if (!picture || !BeginCommand()) {
+        return;
+    }
+    if (const std::optional<QString> name = AskCutTarget()) {
+        RunPictureCut(*name, *picture, -1);
+    }
+}
+
+std::optional<QString> TVideoForm::AskCutTarget() {
+    bool playable = PlayablePiecesAction->isChecked();
+    const std::optional<QString> name = FDialogs.SaveCutFileName(this, kMpegFileRequest, playable);
+    if (name) {
+        PlayablePiecesAction->setChecked(playable);
+    }
+    return name;
 }
 
 void TVideoForm::SaveCorrectedClicked() {
@@ -218,9 +286,15 @@ void TVideoForm::CutAllGopsClicked() {
     if (!FStream || !BeginCommand()) {
         return;
     }
+    if (const std::optional<std::string> taken = ExistingGopPiece(FStream->FFileName, FStream->FHeaders, {});
+        taken && !FDialogs.ConfirmOverwrite(this, QFile::decodeName(QByteArray::fromStdString(*taken)))) {
+        return;
+    }
     TM2VStream* stream = FStream.get();
     IProgressSink* progress = FProgressSink.get();
-    RunJob(TJob::GopCut, [this, stream, progress] {
+    TGopCutOptions options;
+    options.Playable.Playable = PlayablePiecesAction->isChecked();
+    RunJob(TJob::GopCut, [this, stream, progress, options] {
         TQueuedLogSink log(*this, this);
         // The tool reads its own abort flag, which only this thread touches.
         bool aborted = false;
@@ -233,7 +307,7 @@ void TVideoForm::CutAllGopsClicked() {
                 aborted = true;
             }
         };
-        CutAllGops(*stream, hooks);
+        CutAllGops(*stream, hooks, options);
     });
 }
 
@@ -260,6 +334,47 @@ void TVideoForm::RunRangeCut(const QString& Target) {
     RunJob(TJob::Tool, [this, source, target, start, finish] {
         TQueuedLogSink log(*this, this);
         CutRangeWithLog(source, target, start, finish, &log);
+    });
+}
+
+void TVideoForm::RunPictureCut(const QString& Target, int64_t FirstPicture, int64_t FinishPicture) {
+    const THeaderList& headers = FStream->FHeaders;
+    const bool playable = PlayablePiecesAction->isChecked();
+    int64_t first = FirstPicture;
+    if (playable) {
+        const std::optional<int64_t> intra = PlayableStartPicture(headers, first);
+        if (!intra) {
+            AddLog(logkind::Error,
+                   "A playable cut can not start at picture " + std::to_string(PictureNumber(first)) +
+                       ": no I picture comes before it!",
+                   colour::Red);
+            return;
+        }
+        if (*intra != first) {
+            AddLog(logkind::Information,
+                   "The cut starts at picture " + std::to_string(PictureNumber(*intra)) +
+                       ", the I picture of its GOP, instead of picture " +
+                       std::to_string(PictureNumber(first)) + ".",
+                   colour::Blue);
+            first = *intra;
+        }
+    }
+    const std::optional<int64_t> start = PicturePosition(first);
+    const std::optional<int64_t> finish =
+        FinishPicture < 0 ? std::optional<int64_t>(FStream->FFileSize) : PicturePosition(FinishPicture);
+    if (!start || !finish) {
+        return;
+    }
+    const TM2VStream* stream = FStream.get();
+    const std::string target = FileSystemName(Target);
+    RunJob(TJob::Tool, [this, stream, target, first, start, finish, playable] {
+        TQueuedLogSink log(*this, this);
+        if (playable) {
+            CutPlayableWithLog(stream->FFileName, target, stream->FHeaders, first, *start, *finish, false,
+                               &log);
+        } else {
+            CutRangeWithLog(stream->FFileName, target, *start, *finish, &log);
+        }
     });
 }
 

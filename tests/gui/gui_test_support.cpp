@@ -22,6 +22,16 @@ std::optional<QString> TakeAnswer(QStringList& answers) {
     return answer;
 }
 
+// A copy of Original in the program's scratch folder, made once; empty when Original is not there.
+QString ScratchCopy(const QString& Original) {
+    static const QTemporaryDir scratch;
+    const QString copy = scratch.filePath(QFileInfo(Original).fileName());
+    if (!scratch.isValid() || (!QFileInfo::exists(copy) && !QFile::copy(Original, copy))) {
+        return QString();
+    }
+    return copy;
+}
+
 }  // namespace
 
 std::optional<QString> TScriptedDialogs::OpenFileName(QWidget*) {
@@ -31,6 +41,17 @@ std::optional<QString> TScriptedDialogs::OpenFileName(QWidget*) {
 std::optional<QString> TScriptedDialogs::SaveFileName(QWidget*, const TSaveRequest& request) {
     SaveRequests.push_back(request);
     return TakeAnswer(SaveAnswers);
+}
+
+std::optional<QString> TScriptedDialogs::SaveCutFileName(QWidget*, const TSaveRequest& request,
+                                                         bool& Playable) {
+    SaveRequests.push_back(request);
+    PlayableShown.push_back(Playable);
+    std::optional<QString> name = TakeAnswer(SaveAnswers);
+    if (name && PlayableAnswer) {
+        Playable = *PlayableAnswer;
+    }
+    return name;
 }
 
 bool TScriptedDialogs::ConfirmOverwrite(QWidget*, const QString& FileName) {
@@ -91,11 +112,11 @@ void ClearSettings() {
 }
 
 QString SamplePath() {
-    return QStringLiteral(VELMORA_SOURCE_DIR "/samples/sample.m2v");
+    return ScratchCopy(QStringLiteral(VELMORA_SOURCE_DIR "/samples/sample.m2v"));
 }
 
 bool WriteRepeatedSample(const QString& FileName, int Copies) {
-    QFile sample(SamplePath());
+    QFile sample(QStringLiteral(VELMORA_SOURCE_DIR "/samples/sample.m2v"));
     QFile target(FileName);
     if (!sample.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly)) {
         return false;
@@ -110,8 +131,7 @@ bool WriteRepeatedSample(const QString& FileName, int Copies) {
 }
 
 QString TestDataPath(const QString& Name) {
-    const QString path = QStringLiteral(VELMORA_TEST_DATA_DIR "/") + Name;
-    return QFileInfo::exists(path) ? path : QString();
+    return ScratchCopy(QStringLiteral(VELMORA_TEST_DATA_DIR "/") + Name);
 }
 
 bool WaitForJob(TVideoForm& Form, int TimeoutMs) {

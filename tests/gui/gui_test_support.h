@@ -21,6 +21,8 @@ class TScriptedDialogs : public IDialogs {
     QStringList OpenAnswers;
     QStringList SaveAnswers;
     bool OverwriteAnswer = true;
+    std::optional<bool> PlayableAnswer;  // the check box of a cut's save dialog; nothing leaves it alone
+    std::vector<bool> PlayableShown;     // the state it was shown in, per cut dialog
     bool InPlaceAnswer = true;
     bool DontAskAgainAnswer = false;
     QStringList InPlaceQuestions;
@@ -37,6 +39,8 @@ class TScriptedDialogs : public IDialogs {
 
     std::optional<QString> OpenFileName(QWidget* parent) override;
     std::optional<QString> SaveFileName(QWidget* parent, const TSaveRequest& request) override;
+    std::optional<QString> SaveCutFileName(QWidget* parent, const TSaveRequest& request,
+                                           bool& Playable) override;
     bool ConfirmOverwrite(QWidget* parent, const QString& FileName) override;
     bool ConfirmInPlaceChange(QWidget* parent, const QString& Question, bool& DontAskAgain) override;
     void ShowMessage(QWidget* parent, const QString& text) override;
@@ -53,10 +57,13 @@ void UseScratchSettings(const QTemporaryDir& Dir);
 void ClearSettings();
 QSettings WindowSettings();
 
+// The bundled sample and the committed test streams are handed out as copies in a scratch folder of
+// the test program, made on first use: the window writes its cache beside the file it opens, and
+// never beside an original in samples/ or tests/data.
 QString SamplePath();
 // Writes the bundled sample Copies times over into FileName, for a run long enough to abort.
 bool WriteRepeatedSample(const QString& FileName, int Copies);
-// A committed test stream of tests/data; empty when the file is not there.
+// A copy of a committed test stream of tests/data; empty when the file is not there.
 QString TestDataPath(const QString& Name);
 
 // Waits until the window's running parse or GOP cut has ended.

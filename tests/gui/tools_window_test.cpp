@@ -1,4 +1,4 @@
-// The tools from the window: the reports with their dialogs, the tree's range cut, Cut all GOPs, the
+// The tools from the window: the reports with their dialogs, the tree's cuts, Cut all GOPs, the
 // corrected copy with its overwrite question, and the sequence end commands.
 #include <QAction>
 #include <QApplication>
@@ -20,6 +20,8 @@
 #include "log_panel.h"
 #include "present/summary.h"
 #include "qt_tree_sink.h"
+#include "tools/cut_addressing.h"
+#include "tools/cut_positions.h"
 #include "tools/gop_cut.h"
 
 using namespace velmora;
@@ -314,6 +316,74 @@ class TToolsWindowTest : public QObject {
             joined += ReadAll(QString::fromStdString(GopPieceName(stream.toStdString(), piece)));
         }
         QCOMPARE(joined, ReadAll(stream));
+
+        // Pieces already there are replaced only when the user agrees.
+        const QString first = QString::fromStdString(GopPieceName(stream.toStdString(), 1));
+        QFile::remove(first);
+        QVERIFY(QFile::copy(test::SamplePath(), first));
+        dialogs.OverwriteAnswer = false;
+        Action(form, "CutAllGopsAction")->trigger();
+        QVERIFY(!form.Busy());
+        QCOMPARE(dialogs.OverwriteQuestions, QStringList({OverwriteQuestion(first)}));
+        QCOMPARE(ReadAll(first), ReadAll(stream));
+        dialogs.OverwriteAnswer = true;
+        Action(form, "CutAllGopsAction")->trigger();
+        QVERIFY(test::WaitForJob(form));
+        QVERIFY(ReadAll(first).size() < ReadAll(stream).size());
+    }
+
+    // Cut this GOP and Cut from here to the end, as byte copies and as playable pieces; the save dialog's
+    // playable check box is remembered.
+    void cutThisGopAndToTheEndFromTheTreeMenu() {
+        QTemporaryDir dir;
+        test::TScriptedDialogs dialogs;
+        TQtSettingsStore store;
+        const QString stream = CopyInto(dir, test::SamplePath());
+        const QByteArray bytes = ReadAll(stream);
+        {
+            TVideoForm form(dialogs, store);
+            form.show();
+            QVERIFY(test::OpenAndProcess(form, stream, 2));
+            auto* tree = form.findChild<QTreeWidget*>(QStringLiteral("HeaderTree"));
+            std::vector<int64_t> starts;
+            TCutPositions positions(form.Stream()->FFileName, form.Stream()->FHeaders);
+            for (const TGopEntry& gop : ListGops(form.Stream()->FHeaders)) {
+                starts.push_back(*positions.At(gop.Picture));
+            }
+            QVERIFY(starts.size() > 3);
+
+            // Picture 13 is a B picture of GOP 2.
+            const QList<QTreeWidgetItem*> pictures = PictureNodes(tree);
+            tree->setCurrentItem(pictures[12]);
+            form.TreeMenuAboutToShow();
+            QVERIFY(Action(form, "CutThisGopAction")->isEnabled());
+            QVERIFY(Action(form, "CutToEndAction")->isEnabled());
+            const QString gop = dir.filePath(QStringLiteral("gop.m2v"));
+            dialogs.SaveAnswers = {gop};
+            dialogs.PlayableAnswer = false;
+            Action(form, "CutThisGopAction")->trigger();
+            QVERIFY(test::WaitForJob(form));
+            QCOMPARE(ReadAll(gop), bytes.mid(starts[1], starts[2] - starts[1]));
+            QCOMPARE(dialogs.PlayableShown.back(), false);
+
+            const QString tail = dir.filePath(QStringLiteral("tail.m2v"));
+            dialogs.SaveAnswers = {tail};
+            dialogs.PlayableAnswer = true;
+            Action(form, "CutToEndAction")->trigger();
+            QVERIFY(test::WaitForJob(form));
+            QVERIFY(test::LogTexts(form).contains(QStringLiteral(
+                "The cut starts at picture 11, the I picture of its GOP, instead of picture 13.")));
+            QCOMPARE(LastLine(form).Colour, QColor(0, 0, 255));
+            const QByteArray piece = ReadAll(tail);
+            // Its own sequence header, broken_link set in the GOP header, and an end code.
+            QVERIFY(piece.startsWith(bytes.mid(starts[1], 12)));
+            QVERIFY(piece.endsWith(QByteArray("\0\0\1\xB7", 4)));
+            QCOMPARE(piece.size(), bytes.size() - starts[1] + 4);
+            QVERIFY(Action(form, "PlayablePiecesAction")->isChecked());
+        }
+        // A new window remembers the choice.
+        TVideoForm again(dialogs, store);
+        QVERIFY(Action(again, "PlayablePiecesAction")->isChecked());
     }
 
     void abortStopsCutAllGops() {
@@ -529,9 +599,11 @@ class TToolsWindowTest : public QObject {
             QColor colour;
             int sizeChange;
         } steps[] = {
-            // From a file without the code: set appends it once, a second set fails, delete takes it off.
+            // From a file without the code: set appends it once, a second set has nothing to do, delete
+            // takes it off.
             {true, "SEQUENCE_END code was seted.", 1, QColor(0, 0, 255), 4},
-            {true, "SEQUENCE_END code was not seted!", 2, QColor(255, 0, 0), 0},
+            {true, stream + " already ends with a sequence end code; nothing changed.", 1, QColor(0, 0, 255),
+             0},
             {false, "SEQUENCE_END code was deleted.", 1, QColor(0, 0, 255), -4},
             {false, "SEQUENCE_END code was not deleted!", 2, QColor(255, 0, 0), 0},
         };
@@ -546,7 +618,8 @@ class TToolsWindowTest : public QObject {
             } else {
                 form.DeleteSequenceEndClicked();  // the menu item is hidden
             }
-            const TLastLine line = LastLine(form, QStringLiteral("SEQUENCE_END"));
+            const TLastLine line =
+                LastLine(form, step.text.startsWith(stream) ? stream : QStringLiteral("SEQUENCE_END"));
             QCOMPARE(line.Text, step.text);
             QCOMPARE(line.Kind, step.kind);
             QCOMPARE(line.Colour, step.colour);

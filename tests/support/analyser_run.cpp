@@ -2,6 +2,7 @@
 #include "support/analyser_run.h"
 
 #include "analysis/processing_options.h"
+#include "support/message_capture.h"
 
 namespace velmora::test {
 
@@ -16,11 +17,12 @@ std::vector<int32_t> TAnalysed::Kinds() const {
 TAnalysed AnalyseFile(const std::string& Path, int32_t Mode) {
     TAnalysed result;
     result.Stream = std::make_unique<TM2VStream>(Path);
-    std::vector<std::string>* messages = &result.Messages;
-    result.Stream->OnLog = [messages](const std::string& text) { messages->push_back(text); };
+    TMessageCapture log;
+    result.Stream->OnLog = log.TextSink();
     const bool extended = ApplyProcessingMode(*result.Stream, Mode);
     result.Stream->ParseStream(true, extended);
     result.Stream->CloseFile();  // as the window does once the summary is read
+    result.Messages = log.Texts();
     return result;
 }
 

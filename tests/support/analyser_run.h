@@ -13,7 +13,7 @@ namespace velmora::test {
 
 struct TAnalysed {
     std::unique_ptr<TM2VStream> Stream;
-    std::vector<std::string> Messages;
+    std::vector<std::string> Messages;  // what the analyser logged during the run
     std::vector<int32_t> Kinds() const;
 };
 

@@ -19,17 +19,17 @@ class IProgressSink {
 // A progress sink that only remembers its values; the base for front ends that draw on their own.
 class TProgressValues : public IProgressSink {
   public:
-    void SetMin(int64_t value) override { min_ = value; }
-    void SetMax(int64_t value) override { max_ = value; }
-    void SetPosition(int64_t value) override { position_ = value; }
-    int64_t Min() const override { return min_; }
-    int64_t Max() const override { return max_; }
-    int64_t Position() const override { return position_; }
+    void SetMin(int64_t value) override { FMin = value; }
+    void SetMax(int64_t value) override { FMax = value; }
+    void SetPosition(int64_t value) override { FPosition = value; }
+    int64_t Min() const override { return FMin; }
+    int64_t Max() const override { return FMax; }
+    int64_t Position() const override { return FPosition; }
 
   private:
-    int64_t min_ = 0;
-    int64_t max_ = 100;
-    int64_t position_ = 0;
+    int64_t FMin = 0;
+    int64_t FMax = 100;
+    int64_t FPosition = 0;
 };
 
 }  // namespace velmora

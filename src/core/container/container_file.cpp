@@ -2,15 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "container/elementary_source.h"
 #include "container/program_stream.h"
 #include "container/transport_stream.h"
+#include "io/file_handle.h"
+#include "io/system_error.h"
 
 namespace velmora {
 
@@ -18,21 +17,11 @@ namespace {
 
 std::vector<uint8_t> ReadHead(int Fd, const std::string& FileName) {
     std::vector<uint8_t> head(kDetectBytes);
-    size_t got = 0;
-    while (got < head.size()) {
-        const ssize_t n = ::pread(Fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            throw EContainerReadError("Unable to read from file " + FileName + ": " + std::strerror(errno));
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<size_t>(n);
+    const TTransfer read = ReadAt(Fd, head.data(), static_cast<int64_t>(head.size()), 0);
+    if (read.Error != 0) {
+        throw EContainerReadError("Unable to read from file " + FileName + ": " + ErrnoText(read.Error));
     }
-    head.resize(got);
+    head.resize(static_cast<size_t>(read.Count));
     return head;
 }
 
@@ -119,19 +108,12 @@ std::string ContainerChoiceKey(const TContainerInfo& Info, size_t Index) {
 
 TReadOnlyFile::TReadOnlyFile(const std::string& FileName) {
     // Non-blocking so that a FIFO named by mistake cannot stall the open; only regular files pass.
-    fd_ = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    FFile = TFileHandle(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
-    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
+    if (!FFile.IsOpen() || ::fstat(FFile.Fd(), &info) != 0 || !S_ISREG(info.st_mode)) {
         throw EContainerReadError("Unable to open file " + FileName + " for reading.");
     }
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-}
-
-TReadOnlyFile::~TReadOnlyFile() {
-    ::close(fd_);
+    ::fcntl(FFile.Fd(), F_SETFL, ::fcntl(FFile.Fd(), F_GETFL) & ~O_NONBLOCK);
 }
 
 }  // namespace velmora

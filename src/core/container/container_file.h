@@ -8,6 +8,7 @@
 
 #include "container/byte_source.h"
 #include "container/container_format.h"
+#include "io/file_handle.h"
 
 namespace velmora {
 
@@ -49,14 +50,11 @@ class TReadOnlyFile {
     // Throws EContainerReadError ("Unable to open file NAME for reading.") when FileName cannot be
     // opened or is not a regular file.
     explicit TReadOnlyFile(const std::string& FileName);
-    ~TReadOnlyFile();
-    TReadOnlyFile(const TReadOnlyFile&) = delete;
-    TReadOnlyFile& operator=(const TReadOnlyFile&) = delete;
 
-    int Fd() const { return fd_; }
+    int Fd() const { return FFile.Fd(); }
 
   private:
-    int fd_ = -1;
+    TFileHandle FFile;
 };
 
 }  // namespace velmora

@@ -15,14 +15,14 @@ class TElementarySource : public IByteSource {
 
     int64_t Read(uint8_t* Data, int64_t Count) override;
     int64_t Skip(int64_t Count) override;
-    int64_t Position() const override { return position_; }
-    int64_t FileOffset() const override { return offset_ + position_; }
+    int64_t Position() const override { return FPosition; }
+    int64_t FileOffset() const override { return FOffset + FPosition; }
 
   private:
-    int fd_;
-    int64_t offset_;
-    std::string fileName_;
-    int64_t position_ = 0;
+    int FFd;
+    int64_t FOffset;
+    std::string FFileName;
+    int64_t FPosition = 0;
 };
 
 }  // namespace velmora

@@ -19,35 +19,35 @@ class TFileCursor {
 
     // Makes at least Count (at most kMaxContiguous) bytes lie at Data(); false when the file ends
     // first, with the rest of the file at Data(). Throws EContainerReadError on a read error.
-    bool Ensure(int32_t Count) { return available_ >= Count || Fill(Count); }
-    const uint8_t* Data() const { return data_; }
-    int32_t Available() const { return available_; }
+    bool Ensure(int32_t Count) { return FAvailable >= Count || Fill(Count); }
+    const uint8_t* Data() const { return FData; }
+    int32_t Available() const { return FAvailable; }
     // Moves past Count bytes, at most Available().
     void Advance(int32_t Count) {
-        data_ += Count;
-        available_ -= Count;
+        FData += Count;
+        FAvailable -= Count;
     }
     // Moves past Count bytes, reading none that lie beyond the buffer; returns how many were passed
     // (fewer when the file ends).
     int64_t Skip(int64_t Count);
     // File offset of Data()[0].
-    int64_t Offset() const { return end_ - available_; }
+    int64_t Offset() const { return FEnd - FAvailable; }
     // True when no byte is left.
-    bool AtEnd() { return available_ == 0 && !Ensure(1); }
+    bool AtEnd() { return FAvailable == 0 && !Ensure(1); }
 
   private:
     // Reads until Count bytes lie at Data() or the file ends; the rare path of Ensure.
     bool Fill(int32_t Count);
 
-    int fd_;
-    std::string fileName_;
-    int32_t blockSize_;
-    std::unique_ptr<uint8_t[]> buffer_;  // kMaxContiguous bytes of room for a carried tail, then a block
-    const uint8_t* data_ = nullptr;
-    int32_t available_ = 0;
-    int64_t end_ = 0;  // file offset just past the bytes in the buffer
-    int64_t size_ = 0;
-    bool ended_ = false;
+    int FFd;
+    std::string FFileName;
+    int32_t FBlockSize;
+    std::unique_ptr<uint8_t[]> FBuffer;  // kMaxContiguous bytes of room for a carried tail, then a block
+    const uint8_t* FData = nullptr;
+    int32_t FAvailable = 0;
+    int64_t FEnd = 0;  // file offset just past the bytes in the buffer
+    int64_t FSize = 0;
+    bool FEnded = false;
 };
 
 }  // namespace velmora

@@ -20,34 +20,34 @@ bool IsSystemStartCode(const uint8_t* D) {
 
 TProgramStreamSource::TProgramStreamSource(int Fd, int64_t Offset, std::string FileName, int32_t StreamId,
                                            TContainerLog Log)
-    : cursor_(Fd, Offset, std::move(FileName)), streamId_(StreamId), log_(std::move(Log)) {}
+    : FCursor(Fd, Offset, std::move(FileName)), FStreamId(StreamId), FLog(std::move(Log)) {}
 
 void TProgramStreamSource::Message(const std::string& Text) const {
-    if (log_) {
-        log_(Text);
+    if (FLog) {
+        FLog(Text);
     }
 }
 
 int64_t TProgramStreamSource::Read(uint8_t* Data, int64_t Count) {
     int64_t done = 0;
     while (done < Count) {
-        if (payloadLeft_ == 0 && !NextPayload()) {
+        if (FPayloadLeft == 0 && !NextPayload()) {
             break;
         }
-        if (cursor_.Available() == 0 && !cursor_.Ensure(1)) {
-            Message("PES packet cut short: " + std::to_string(payloadLeft_) + " bytes missing at offset " +
-                    std::to_string(position_));
-            payloadLeft_ = 0;
-            ended_ = true;
+        if (FCursor.Available() == 0 && !FCursor.Ensure(1)) {
+            Message("PES packet cut short: " + std::to_string(FPayloadLeft) + " bytes missing at offset " +
+                    std::to_string(FPosition));
+            FPayloadLeft = 0;
+            FEnded = true;
             break;
         }
         const int32_t n =
-            static_cast<int32_t>(std::min({payloadLeft_, int64_t{cursor_.Available()}, Count - done}));
-        std::memcpy(Data + done, cursor_.Data(), static_cast<size_t>(n));
-        cursor_.Advance(n);
+            static_cast<int32_t>(std::min({FPayloadLeft, int64_t{FCursor.Available()}, Count - done}));
+        std::memcpy(Data + done, FCursor.Data(), static_cast<size_t>(n));
+        FCursor.Advance(n);
         done += n;
-        position_ += n;
-        payloadLeft_ -= n;
+        FPosition += n;
+        FPayloadLeft -= n;
     }
     return done;
 }
@@ -55,19 +55,19 @@ int64_t TProgramStreamSource::Read(uint8_t* Data, int64_t Count) {
 int64_t TProgramStreamSource::Skip(int64_t Count) {
     int64_t done = 0;
     while (done < Count) {
-        if (payloadLeft_ == 0 && !NextPayload()) {
+        if (FPayloadLeft == 0 && !NextPayload()) {
             break;
         }
-        const int64_t want = std::min(payloadLeft_, Count - done);
-        const int64_t passed = cursor_.Skip(want);
+        const int64_t want = std::min(FPayloadLeft, Count - done);
+        const int64_t passed = FCursor.Skip(want);
         done += passed;
-        position_ += passed;
-        payloadLeft_ -= passed;
+        FPosition += passed;
+        FPayloadLeft -= passed;
         if (passed < want) {
-            Message("PES packet cut short: " + std::to_string(payloadLeft_) + " bytes missing at offset " +
-                    std::to_string(position_));
-            payloadLeft_ = 0;
-            ended_ = true;
+            Message("PES packet cut short: " + std::to_string(FPayloadLeft) + " bytes missing at offset " +
+                    std::to_string(FPosition));
+            FPayloadLeft = 0;
+            FEnded = true;
             break;
         }
     }
@@ -78,11 +78,11 @@ void TProgramStreamSource::Walk(int64_t Limit) {
     bool video = false;
     uint8_t id = 0;
     int64_t payload = 0;
-    while (!ended_ && cursor_.Offset() < Limit) {
+    while (!FEnded && FCursor.Offset() < Limit) {
         if (!NextUnit(video, id, payload)) {
-            ended_ = true;
+            FEnded = true;
         } else if (video) {
-            cursor_.Skip(payload);
+            FCursor.Skip(payload);
         }
     }
 }
@@ -91,14 +91,14 @@ bool TProgramStreamSource::NextPayload() {
     bool video = false;
     uint8_t id = 0;
     int64_t payload = 0;
-    while (!ended_) {
+    while (!FEnded) {
         if (!NextUnit(video, id, payload)) {
-            ended_ = true;
-        } else if (video && id == streamId_ && payload > 0) {
-            payloadLeft_ = payload;
+            FEnded = true;
+        } else if (video && id == FStreamId && payload > 0) {
+            FPayloadLeft = payload;
             return true;
         } else if (video) {
-            cursor_.Skip(payload);
+            FCursor.Skip(payload);
         }
     }
     return false;
@@ -107,10 +107,10 @@ bool TProgramStreamSource::NextPayload() {
 bool TProgramStreamSource::NextUnit(bool& Video, uint8_t& StreamId, int64_t& PayloadBytes) {
     Video = false;
     for (;;) {
-        if (!cursor_.Ensure(4)) {
+        if (!FCursor.Ensure(4)) {
             return false;
         }
-        const uint8_t* d = cursor_.Data();
+        const uint8_t* d = FCursor.Data();
         if (!IsSystemStartCode(d)) {
             if (!Resynchronise()) {
                 return false;
@@ -120,10 +120,10 @@ bool TProgramStreamSource::NextUnit(bool& Video, uint8_t& StreamId, int64_t& Pay
         const uint8_t code = d[3];
         if (code == kPackHeader) {
             // MPEG-2: 14 bytes and up to 7 stuffing bytes; MPEG-1: 12 bytes.
-            if (!cursor_.Ensure(14)) {
+            if (!FCursor.Ensure(14)) {
                 return false;
             }
-            d = cursor_.Data();
+            d = FCursor.Data();
             int32_t length = 0;
             if ((d[4] & 0xC0) == 0x40) {
                 length = 14 + (d[13] & 0x07);
@@ -134,49 +134,49 @@ bool TProgramStreamSource::NextUnit(bool& Video, uint8_t& StreamId, int64_t& Pay
             } else {
                 continue;
             }
-            if (cursor_.Skip(length) < length) {
+            if (FCursor.Skip(length) < length) {
                 return false;
             }
             continue;
         }
         if (code == kProgramEnd) {
-            cursor_.Advance(4);
+            FCursor.Advance(4);
             continue;
         }
-        if (!cursor_.Ensure(6)) {
+        if (!FCursor.Ensure(6)) {
             return false;
         }
-        d = cursor_.Data();
+        d = FCursor.Data();
         const int64_t total = 6 + ((d[4] << 8) | d[5]);
         if (code < kFirstVideoStreamId || code > kLastVideoStreamId) {
-            if (cursor_.Skip(total) < total) {
+            if (FCursor.Skip(total) < total) {
                 return false;
             }
             continue;
         }
-        cursor_.Ensure(static_cast<int32_t>(std::min<int64_t>(total, kMaxPesHeaderLength)));
+        FCursor.Ensure(static_cast<int32_t>(std::min<int64_t>(total, kMaxPesHeaderLength)));
         TPesHeader header;
-        const int32_t size = static_cast<int32_t>(std::min<int64_t>(cursor_.Available(), total));
-        const TPesParse parsed = ParsePesHeader(cursor_.Data(), size, header);
+        const int32_t size = static_cast<int32_t>(std::min<int64_t>(FCursor.Available(), total));
+        const TPesParse parsed = ParsePesHeader(FCursor.Data(), size, header);
         if (parsed == TPesParse::NeedMore) {
-            if (code == streamId_) {
-                Message("PES packet cut short in its header at offset " + std::to_string(position_));
+            if (code == FStreamId) {
+                Message("PES packet cut short in its header at offset " + std::to_string(FPosition));
             }
             return false;
         }
         if (parsed == TPesParse::Invalid || header.PacketLength == 0) {
-            if (code == streamId_) {
-                Message("Invalid PES header skipped before offset " + std::to_string(position_));
+            if (code == FStreamId) {
+                Message("Invalid PES header skipped before offset " + std::to_string(FPosition));
             }
-            if (cursor_.Skip(total) < total) {
+            if (FCursor.Skip(total) < total) {
                 return false;
             }
             continue;
         }
-        if (std::find(videoIds_.begin(), videoIds_.end(), code) == videoIds_.end()) {
-            videoIds_.push_back(code);
+        if (std::find(FVideoIds.begin(), FVideoIds.end(), code) == FVideoIds.end()) {
+            FVideoIds.push_back(code);
         }
-        if (cursor_.Skip(header.HeaderLength) < header.HeaderLength) {
+        if (FCursor.Skip(header.HeaderLength) < header.HeaderLength) {
             return false;
         }
         Video = true;
@@ -188,17 +188,17 @@ bool TProgramStreamSource::NextUnit(bool& Video, uint8_t& StreamId, int64_t& Pay
 
 // Looks for the next pack header after the cursor and says how much was passed over to reach it.
 bool TProgramStreamSource::Resynchronise() {
-    cursor_.Advance(1);
+    FCursor.Advance(1);
     int64_t skipped = 1;
     for (;;) {
-        if (!cursor_.Ensure(4)) {
-            skipped += cursor_.Available();
-            cursor_.Advance(cursor_.Available());
+        if (!FCursor.Ensure(4)) {
+            skipped += FCursor.Available();
+            FCursor.Advance(FCursor.Available());
             Message(std::to_string(skipped) + " bytes of unknown data at the end of the file skipped");
             return false;
         }
-        const uint8_t* d = cursor_.Data();
-        const int32_t n = cursor_.Available();
+        const uint8_t* d = FCursor.Data();
+        const int32_t n = FCursor.Available();
         for (const uint8_t* p = d + 3;; ++p) {
             p = static_cast<const uint8_t*>(std::memchr(p, kPackHeader, static_cast<size_t>(d + n - p)));
             if (p == nullptr) {
@@ -206,10 +206,10 @@ bool TProgramStreamSource::Resynchronise() {
             }
             if (p[-3] == 0 && p[-2] == 0 && p[-1] == 1) {
                 const int32_t at = static_cast<int32_t>(p - 3 - d);
-                cursor_.Advance(at);
+                FCursor.Advance(at);
                 skipped += at;
                 Message(std::to_string(skipped) + " bytes of unknown data skipped before offset " +
-                        std::to_string(position_));
+                        std::to_string(FPosition));
                 return true;
             }
             if (p + 1 == d + n) {
@@ -217,7 +217,7 @@ bool TProgramStreamSource::Resynchronise() {
             }
         }
         // The last three bytes may begin the prefix of a pack header in the next read.
-        cursor_.Advance(n - 3);
+        FCursor.Advance(n - 3);
         skipped += n - 3;
     }
 }

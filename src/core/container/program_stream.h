@@ -21,13 +21,13 @@ class TProgramStreamSource : public IByteSource {
 
     int64_t Read(uint8_t* Data, int64_t Count) override;
     int64_t Skip(int64_t Count) override;
-    int64_t Position() const override { return position_; }
-    int64_t FileOffset() const override { return cursor_.Offset(); }
+    int64_t Position() const override { return FPosition; }
+    int64_t FileOffset() const override { return FCursor.Offset(); }
 
     // Walks the packets without delivering any until the file offset passes Limit or the file ends.
     void Walk(int64_t Limit);
     // The video stream ids met so far, in order of their first packet.
-    const std::vector<uint8_t>& VideoStreamIds() const { return videoIds_; }
+    const std::vector<uint8_t>& VideoStreamIds() const { return FVideoIds; }
 
   private:
     // Moves to the payload of the next packet of the chosen stream; false at the end of the file.
@@ -38,13 +38,13 @@ class TProgramStreamSource : public IByteSource {
     bool Resynchronise();
     void Message(const std::string& Text) const;
 
-    TFileCursor cursor_;
-    int32_t streamId_;
-    TContainerLog log_;
-    int64_t position_ = 0;
-    int64_t payloadLeft_ = 0;  // of the current packet of the chosen stream
-    std::vector<uint8_t> videoIds_;
-    bool ended_ = false;
+    TFileCursor FCursor;
+    int32_t FStreamId;
+    TContainerLog FLog;
+    int64_t FPosition = 0;
+    int64_t FPayloadLeft = 0;  // of the current packet of the chosen stream
+    std::vector<uint8_t> FVideoIds;
+    bool FEnded = false;
 };
 
 }  // namespace velmora

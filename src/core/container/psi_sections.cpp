@@ -49,28 +49,28 @@ uint32_t SectionCrc32(const uint8_t* Data, size_t Size) {
 void TSectionAssembler::Feed(const uint8_t* Payload, int32_t Size, bool UnitStart, bool Continuous,
                              const TSectionHandler& OnSection) {
     if (!Continuous) {
-        active_ = false;
+        FActive = false;
     }
     int32_t at = 0;
     if (UnitStart) {
         if (Size < 1 || 1 + Payload[0] > Size) {
-            active_ = false;
+            FActive = false;
             return;
         }
         // The bytes before the pointed-to section end the one in progress.
-        if (active_) {
+        if (FActive) {
             Append(Payload + 1, Payload[0], OnSection);
         }
         at = 1 + Payload[0];
-        active_ = at < Size && Payload[at] != kStuffing;
-        length_ = 0;
+        FActive = at < Size && Payload[at] != kStuffing;
+        FLength = 0;
     }
-    while (active_ && at < Size) {
+    while (FActive && at < Size) {
         at += Append(Payload + at, Size - at, OnSection);
         // Another section may follow the one just ended in the same packet.
-        if (!active_ && UnitStart && at < Size && Payload[at] != kStuffing) {
-            active_ = true;
-            length_ = 0;
+        if (!FActive && UnitStart && at < Size && Payload[at] != kStuffing) {
+            FActive = true;
+            FLength = 0;
         }
     }
 }
@@ -78,28 +78,28 @@ void TSectionAssembler::Feed(const uint8_t* Payload, int32_t Size, bool UnitStar
 // Takes bytes of the section in progress; returns how many. Ends the section when it is whole.
 int32_t TSectionAssembler::Append(const uint8_t* Data, int32_t Size, const TSectionHandler& OnSection) {
     int32_t used = 0;
-    if (length_ < 3) {
-        const int32_t n = std::min(3 - length_, Size);
-        std::memcpy(buffer_.data() + length_, Data, static_cast<size_t>(n));
-        length_ += n;
+    if (FLength < 3) {
+        const int32_t n = std::min(3 - FLength, Size);
+        std::memcpy(FBuffer.data() + FLength, Data, static_cast<size_t>(n));
+        FLength += n;
         used = n;
-        if (length_ < 3) {
+        if (FLength < 3) {
             return used;
         }
     }
-    const int32_t total = SectionLength(buffer_.data());
-    if (buffer_.size() < static_cast<size_t>(total)) {
-        buffer_.resize(static_cast<size_t>(total));
+    const int32_t total = SectionLength(FBuffer.data());
+    if (FBuffer.size() < static_cast<size_t>(total)) {
+        FBuffer.resize(static_cast<size_t>(total));
     }
-    const int32_t n = std::min(total - length_, Size - used);
-    std::memcpy(buffer_.data() + length_, Data + used, static_cast<size_t>(n));
-    length_ += n;
+    const int32_t n = std::min(total - FLength, Size - used);
+    std::memcpy(FBuffer.data() + FLength, Data + used, static_cast<size_t>(n));
+    FLength += n;
     used += n;
-    if (length_ == total) {
-        active_ = false;
-        length_ = 0;
-        if (SectionCrc32(buffer_.data(), static_cast<size_t>(total)) == 0) {
-            OnSection(buffer_.data(), total);
+    if (FLength == total) {
+        FActive = false;
+        FLength = 0;
+        if (SectionCrc32(FBuffer.data(), static_cast<size_t>(total)) == 0) {
+            OnSection(FBuffer.data(), total);
         }
     }
     return used;

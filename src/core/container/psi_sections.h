@@ -27,9 +27,9 @@ class TSectionAssembler {
     int32_t Append(const uint8_t* Data, int32_t Size, const TSectionHandler& OnSection);
 
     // Grows to the longest section met (at most 3 + 4095 bytes): a file may name thousands of PIDs.
-    std::vector<uint8_t> buffer_ = std::vector<uint8_t>(3);
-    int32_t length_ = 0;
-    bool active_ = false;
+    std::vector<uint8_t> FBuffer = std::vector<uint8_t>(3);
+    int32_t FLength = 0;
+    bool FActive = false;
 };
 
 struct TPatEntry {

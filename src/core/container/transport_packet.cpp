@@ -11,10 +11,10 @@ constexpr int kSyncConfirmations = 2;
 
 TTransportPacketReader::TTransportPacketReader(int Fd, int64_t Offset, std::string FileName,
                                                int32_t PacketSize)
-    : cursor_(Fd, Offset, std::move(FileName)), packetSize_(PacketSize), prefix_(PacketSize - kPacketSize) {}
+    : FCursor(Fd, Offset, std::move(FileName)), FPacketSize(PacketSize), FPrefix(PacketSize - kPacketSize) {}
 
 bool TTransportPacketReader::Synchronised() {
-    return cursor_.Data()[prefix_] == kSyncByte;
+    return FCursor.Data()[FPrefix] == kSyncByte;
 }
 
 // Moves to the next place where a sync byte is followed by more at packet distance (or by the end of
@@ -22,20 +22,20 @@ bool TTransportPacketReader::Synchronised() {
 int64_t TTransportPacketReader::Resynchronise() {
     int64_t skipped = 0;
     for (;;) {
-        cursor_.Advance(1);
+        FCursor.Advance(1);
         ++skipped;
-        if (!cursor_.Ensure(packetSize_)) {
+        if (!FCursor.Ensure(FPacketSize)) {
             return skipped;
         }
         if (!Synchronised()) {
             continue;
         }
-        cursor_.Ensure(packetSize_ * (kSyncConfirmations + 1));
-        const uint8_t* d = cursor_.Data() + prefix_;
+        FCursor.Ensure(FPacketSize * (kSyncConfirmations + 1));
+        const uint8_t* d = FCursor.Data() + FPrefix;
         bool confirmed = true;
         for (int n = 1; n <= kSyncConfirmations; ++n) {
-            const int32_t at = n * packetSize_;
-            if (at < cursor_.Available() - prefix_ && d[at] != kSyncByte) {
+            const int32_t at = n * FPacketSize;
+            if (at < FCursor.Available() - FPrefix && d[at] != kSyncByte) {
                 confirmed = false;
             }
         }
@@ -46,21 +46,21 @@ int64_t TTransportPacketReader::Resynchronise() {
 }
 
 bool TTransportPacketReader::Next(TTransportPacket& Packet) {
-    cursor_.Advance(pending_);
-    pending_ = 0;
+    FCursor.Advance(FPending);
+    FPending = 0;
     Packet.SkippedBefore = 0;
-    if (!cursor_.Ensure(packetSize_)) {
-        trailing_ = cursor_.Available();
+    if (!FCursor.Ensure(FPacketSize)) {
+        FTrailing = FCursor.Available();
         return false;
     }
     if (!Synchronised()) {
         Packet.SkippedBefore = Resynchronise();
-        if (!cursor_.Ensure(packetSize_)) {
-            trailing_ = cursor_.Available();
+        if (!FCursor.Ensure(FPacketSize)) {
+            FTrailing = FCursor.Available();
             return false;
         }
     }
-    const uint8_t* d = cursor_.Data() + prefix_;
+    const uint8_t* d = FCursor.Data() + FPrefix;
     Packet.Data = d;
     Packet.TransportError = (d[1] & 0x80) != 0;
     Packet.UnitStart = (d[1] & 0x40) != 0;
@@ -82,7 +82,7 @@ bool TTransportPacketReader::Next(TTransportPacket& Packet) {
     }
     Packet.PayloadBegin = begin;
     Packet.PayloadEnd = (control & 0x01) ? kPacketSize : begin;
-    pending_ = packetSize_;
+    FPending = FPacketSize;
     return true;
 }
 

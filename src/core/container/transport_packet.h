@@ -35,19 +35,19 @@ class TTransportPacketReader {
     // The next packet; false at the end of the file. TrailingBytes then tells how many bytes of a
     // last packet cut short were left.
     bool Next(TTransportPacket& Packet);
-    int32_t TrailingBytes() const { return trailing_; }
+    int32_t TrailingBytes() const { return FTrailing; }
     // File offset of the next packet.
-    int64_t Offset() const { return cursor_.Offset() + pending_; }
+    int64_t Offset() const { return FCursor.Offset() + FPending; }
 
   private:
     bool Synchronised();
     int64_t Resynchronise();
 
-    TFileCursor cursor_;
-    int32_t packetSize_;
-    int32_t prefix_;
-    int32_t pending_ = 0;  // bytes of the packet handed out last, passed at the next call
-    int32_t trailing_ = 0;
+    TFileCursor FCursor;
+    int32_t FPacketSize;
+    int32_t FPrefix;
+    int32_t FPending = 0;  // bytes of the packet handed out last, passed at the next call
+    int32_t FTrailing = 0;
 };
 
 }  // namespace velmora

@@ -106,26 +106,26 @@ std::vector<TTransportVideo> ListTransportVideo(int Fd, int64_t Offset, const st
 
 TTransportStreamSource::TTransportStreamSource(int Fd, int64_t Offset, std::string FileName,
                                                int32_t PacketSize, uint16_t Pid, TContainerLog Log)
-    : reader_(Fd, Offset, std::move(FileName), PacketSize), pid_(Pid), log_(std::move(Log)) {}
+    : FReader(Fd, Offset, std::move(FileName), PacketSize), FPid(Pid), FLog(std::move(Log)) {}
 
 void TTransportStreamSource::Message(const std::string& Text) const {
-    if (log_) {
-        log_(Text);
+    if (FLog) {
+        FLog(Text);
     }
 }
 
 int64_t TTransportStreamSource::Read(uint8_t* Data, int64_t Count) {
     int64_t done = 0;
     while (done < Count) {
-        if (pendingSize_ == 0 && !NextPayload()) {
+        if (FPendingSize == 0 && !NextPayload()) {
             break;
         }
-        const int32_t n = static_cast<int32_t>(std::min<int64_t>(pendingSize_, Count - done));
-        std::memcpy(Data + done, pending_, static_cast<size_t>(n));
-        pending_ += n;
-        pendingSize_ -= n;
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(FPendingSize, Count - done));
+        std::memcpy(Data + done, FPending, static_cast<size_t>(n));
+        FPending += n;
+        FPendingSize -= n;
         done += n;
-        position_ += n;
+        FPosition += n;
     }
     return done;
 }
@@ -133,33 +133,33 @@ int64_t TTransportStreamSource::Read(uint8_t* Data, int64_t Count) {
 int64_t TTransportStreamSource::Skip(int64_t Count) {
     int64_t done = 0;
     while (done < Count) {
-        if (pendingSize_ == 0 && !NextPayload()) {
+        if (FPendingSize == 0 && !NextPayload()) {
             break;
         }
-        const int32_t n = static_cast<int32_t>(std::min<int64_t>(pendingSize_, Count - done));
-        pending_ += n;
-        pendingSize_ -= n;
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(FPendingSize, Count - done));
+        FPending += n;
+        FPendingSize -= n;
         done += n;
-        position_ += n;
+        FPosition += n;
     }
     return done;
 }
 
 bool TTransportStreamSource::NextPayload() {
     TTransportPacket packet;
-    while (!ended_) {
-        if (!reader_.Next(packet)) {
+    while (!FEnded) {
+        if (!FReader.Next(packet)) {
             EndOfFile();
             return false;
         }
         if (packet.SkippedBefore > 0) {
             Message(std::to_string(packet.SkippedBefore) + " bytes of unknown data skipped" + AtOffset());
         }
-        if (packet.Pid != pid_) {
+        if (packet.Pid != FPid) {
             continue;
         }
         TakePacket(packet);
-        if (pendingSize_ > 0) {
+        if (FPendingSize > 0) {
             return true;
         }
     }
@@ -167,8 +167,8 @@ bool TTransportStreamSource::NextPayload() {
 }
 
 void TTransportStreamSource::TakePacket(const TTransportPacket& Packet) {
-    pending_ = nullptr;
-    pendingSize_ = 0;
+    FPending = nullptr;
+    FPendingSize = 0;
     if (Packet.TransportError) {
         Message("TS packet with a transport error skipped" + AtOffset());
         return;
@@ -176,27 +176,27 @@ void TTransportStreamSource::TakePacket(const TTransportPacket& Packet) {
     if (!Packet.HasPayload()) {
         // Only a packet with payload counts; a discontinuity announced here applies to the next one.
         if (Packet.Discontinuity) {
-            haveContinuity_ = false;
+            FHaveContinuity = false;
         }
         return;
     }
     bool continuous = true;
-    if (haveContinuity_ && !Packet.Discontinuity) {
-        if (Packet.Continuity == continuity_) {
+    if (FHaveContinuity && !Packet.Discontinuity) {
+        if (Packet.Continuity == FContinuity) {
             return;  // sent twice, as the standard allows
         }
-        const int missing = (Packet.Continuity - continuity_ - 1) & 0x0F;
+        const int missing = (Packet.Continuity - FContinuity - 1) & 0x0F;
         if (missing > 0) {
             Message(std::to_string(missing) + (missing == 1 ? " TS packet missing" : " TS packets missing") +
                     AtOffset());
             continuous = false;
         }
     }
-    haveContinuity_ = true;
-    continuity_ = Packet.Continuity;
+    FHaveContinuity = true;
+    FContinuity = Packet.Continuity;
     if (Packet.Scrambling != 0) {
-        ++scrambledRun_;
-        inPes_ = false;
+        ++FScrambledRun;
+        FInPes = false;
         return;
     }
     EndScrambledRun();
@@ -204,68 +204,68 @@ void TTransportStreamSource::TakePacket(const TTransportPacket& Packet) {
     const uint8_t* payload = Packet.Data + Packet.PayloadBegin;
     const int32_t size = Packet.PayloadEnd - Packet.PayloadBegin;
     if (!continuous) {
-        gapInPes_ = true;
+        FGapInPes = true;
     }
     if (Packet.UnitStart) {
-        if (inPes_ && pesLength_ > 0 && pesBytes_ < pesLength_ && !gapInPes_) {
-            Message("PES packet cut short: " + std::to_string(pesLength_ - pesBytes_) + " bytes missing" +
+        if (FInPes && FPesLength > 0 && FPesBytes < FPesLength && !FGapInPes) {
+            Message("PES packet cut short: " + std::to_string(FPesLength - FPesBytes) + " bytes missing" +
                     AtOffset());
         }
-        inPes_ = true;
-        headerKnown_ = false;
-        headerBytes_ = 0;
-        pesBytes_ = 0;
-        gapInPes_ = false;
+        FInPes = true;
+        FHeaderKnown = false;
+        FHeaderBytes = 0;
+        FPesBytes = 0;
+        FGapInPes = false;
     }
-    if (!inPes_) {
+    if (!FInPes) {
         return;
     }
-    const int64_t index = pesBytes_;  // offset of payload[0] in the PES packet
-    pesBytes_ += size;
-    if (!headerKnown_) {
+    const int64_t index = FPesBytes;  // offset of payload[0] in the PES packet
+    FPesBytes += size;
+    if (!FHeaderKnown) {
         // A header may be spread over packets: it is gathered until it can be read.
-        const int32_t n = std::min(size, kMaxPesHeaderLength - headerBytes_);
-        std::memcpy(header_ + headerBytes_, payload, static_cast<size_t>(n));
-        headerBytes_ += n;
+        const int32_t n = std::min(size, kMaxPesHeaderLength - FHeaderBytes);
+        std::memcpy(FHeader + FHeaderBytes, payload, static_cast<size_t>(n));
+        FHeaderBytes += n;
         TPesHeader header;
         const bool prefixed =
-            header_[0] == 0 && (headerBytes_ < 2 || header_[1] == 0) && (headerBytes_ < 3 || header_[2] == 1);
+            FHeader[0] == 0 && (FHeaderBytes < 2 || FHeader[1] == 0) && (FHeaderBytes < 3 || FHeader[2] == 1);
         const TPesParse parsed =
-            prefixed ? ParsePesHeader(header_, headerBytes_, header) : TPesParse::Invalid;
-        if (parsed == TPesParse::NeedMore && headerBytes_ < kMaxPesHeaderLength) {
+            prefixed ? ParsePesHeader(FHeader, FHeaderBytes, header) : TPesParse::Invalid;
+        if (parsed == TPesParse::NeedMore && FHeaderBytes < kMaxPesHeaderLength) {
             return;
         }
         if (parsed != TPesParse::Ok) {
             Message("Invalid PES header skipped" + AtOffset());
-            inPes_ = false;
+            FInPes = false;
             return;
         }
-        headerKnown_ = true;
-        payloadStart_ = header.HeaderLength;
-        pesLength_ = header.PacketLength == 0 ? 0 : 6 + header.PacketLength;
+        FHeaderKnown = true;
+        FPayloadStart = header.HeaderLength;
+        FPesLength = header.PacketLength == 0 ? 0 : 6 + header.PacketLength;
     }
-    const int64_t from = std::max<int64_t>(payloadStart_ - index, 0);
-    const int64_t to = pesLength_ > 0 ? std::min<int64_t>(size, pesLength_ - index) : size;
+    const int64_t from = std::max<int64_t>(FPayloadStart - index, 0);
+    const int64_t to = FPesLength > 0 ? std::min<int64_t>(size, FPesLength - index) : size;
     if (from < to) {
-        pending_ = payload + from;
-        pendingSize_ = static_cast<int32_t>(to - from);
+        FPending = payload + from;
+        FPendingSize = static_cast<int32_t>(to - from);
     }
 }
 
 void TTransportStreamSource::EndScrambledRun() {
-    if (scrambledRun_ > 0) {
-        Message(std::to_string(scrambledRun_) +
-                (scrambledRun_ == 1 ? " scrambled TS packet skipped" : " scrambled TS packets skipped") +
+    if (FScrambledRun > 0) {
+        Message(std::to_string(FScrambledRun) +
+                (FScrambledRun == 1 ? " scrambled TS packet skipped" : " scrambled TS packets skipped") +
                 AtOffset());
-        scrambledRun_ = 0;
+        FScrambledRun = 0;
     }
 }
 
 void TTransportStreamSource::EndOfFile() {
-    ended_ = true;
+    FEnded = true;
     EndScrambledRun();
-    if (inPes_ && pesLength_ > 0 && pesBytes_ < pesLength_ && !gapInPes_) {
-        Message("PES packet cut short: " + std::to_string(pesLength_ - pesBytes_) + " bytes missing" +
+    if (FInPes && FPesLength > 0 && FPesBytes < FPesLength && !FGapInPes) {
+        Message("PES packet cut short: " + std::to_string(FPesLength - FPesBytes) + " bytes missing" +
                 AtOffset());
     }
 }

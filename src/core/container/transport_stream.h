@@ -34,8 +34,8 @@ class TTransportStreamSource : public IByteSource {
 
     int64_t Read(uint8_t* Data, int64_t Count) override;
     int64_t Skip(int64_t Count) override;
-    int64_t Position() const override { return position_; }
-    int64_t FileOffset() const override { return reader_.Offset(); }
+    int64_t Position() const override { return FPosition; }
+    int64_t FileOffset() const override { return FReader.Offset(); }
 
   private:
     // Moves to the next packet of the PID with payload to deliver; false at the end of the file.
@@ -45,29 +45,29 @@ class TTransportStreamSource : public IByteSource {
     void EndScrambledRun();
     void EndOfFile();
     void Message(const std::string& Text) const;
-    std::string AtOffset() const { return " before offset " + std::to_string(position_); }
+    std::string AtOffset() const { return " before offset " + std::to_string(FPosition); }
 
-    TTransportPacketReader reader_;
-    uint16_t pid_;
-    TContainerLog log_;
-    int64_t position_ = 0;
-    const uint8_t* pending_ = nullptr;  // payload bytes of the current packet not yet delivered
-    int32_t pendingSize_ = 0;
-    bool ended_ = false;
+    TTransportPacketReader FReader;
+    uint16_t FPid;
+    TContainerLog FLog;
+    int64_t FPosition = 0;
+    const uint8_t* FPending = nullptr;  // payload bytes of the current packet not yet delivered
+    int32_t FPendingSize = 0;
+    bool FEnded = false;
 
-    bool haveContinuity_ = false;
-    uint8_t continuity_ = 0;
-    int64_t scrambledRun_ = 0;
+    bool FHaveContinuity = false;
+    uint8_t FContinuity = 0;
+    int64_t FScrambledRun = 0;
 
     // The PES packet in progress.
-    bool inPes_ = false;  // a unit start was met and its header was good
-    bool headerKnown_ = false;
-    uint8_t header_[kMaxPesHeaderLength] = {};
-    int32_t headerBytes_ = 0;   // of header_ gathered so far
-    int64_t pesBytes_ = 0;      // bytes of the packet seen so far, header included
-    int32_t payloadStart_ = 0;  // offset of the payload in the packet
-    int64_t pesLength_ = 0;     // 6 + PES_packet_length, or 0 when unbounded
-    bool gapInPes_ = false;     // a gap already reported inside this packet
+    bool FInPes = false;  // a unit start was met and its header was good
+    bool FHeaderKnown = false;
+    uint8_t FHeader[kMaxPesHeaderLength] = {};
+    int32_t FHeaderBytes = 0;   // of FHeader gathered so far
+    int64_t FPesBytes = 0;      // bytes of the packet seen so far, header included
+    int32_t FPayloadStart = 0;  // offset of the payload in the packet
+    int64_t FPesLength = 0;     // 6 + PES_packet_length, or 0 when unbounded
+    bool FGapInPes = false;     // a gap already reported inside this packet
 };
 
 }  // namespace velmora

@@ -12,6 +12,7 @@
 #include "io/file_lock.h"
 #include "io/read_ahead.h"
 #include "io/start_code_scan.h"
+#include "io/system_error.h"
 
 namespace velmora {
 
@@ -47,21 +48,21 @@ bool TFileBitStream::Open(const std::string& FileName) {
         ShowMessageBox("Unable to open file " + FileName + " for reading. " + reason + ".");
         return false;
     };
-    FHandle = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (FHandle < 0) {
-        return refuse(std::strerror(errno));
+    FFile = TFileHandle(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!FFile.IsOpen()) {
+        return refuse(ErrnoText(errno));
     }
     struct stat info {};
-    if (::fstat(FHandle, &info) != 0) {
-        return refuse(std::strerror(errno));
+    if (::fstat(FFile.Fd(), &info) != 0) {
+        return refuse(ErrnoText(errno));
     }
     if (!S_ISREG(info.st_mode)) {
-        return refuse(S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "Not a regular file");
+        return refuse(S_ISDIR(info.st_mode) ? ErrnoText(EISDIR) : "Not a regular file");
     }
-    if (!TryLockShared(FHandle)) {
-        return refuse(FileName + " is being changed by another program" + LockHolder(FHandle));
+    if (!TryLockShared(FFile.Fd())) {
+        return refuse(FileName + " is being changed by another program" + LockHolder(FFile.Fd()));
     }
-    ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(FFile.Fd(), F_SETFL, ::fcntl(FFile.Fd(), F_GETFL) & ~O_NONBLOCK);
     FFileSize = info.st_size;
     FBytePos = 0;
     FBitsLeft = 8;
@@ -80,13 +81,13 @@ TFileBitStream::TBlock TFileBitStream::ReadBlock(int64_t Offset) {
     // From the second buffer on, the file is read ahead on a second thread where a second processor
     // can run it; a run that needs one buffer (a cache answers, the first GOP) starts no thread.
     if (!FReadAhead && Offset == FBufferSize) {
-        FReadAhead = StartReadAhead(FHandle, Offset, FBufferSize);
+        FReadAhead = StartReadAhead(FFile.Fd(), Offset, FBufferSize);
     }
     if (FReadAhead) {
         const TReadAhead::TBlock block = FReadAhead->Next();
         return {block.Data, block.Size};
     }
-    const int64_t got = FHandle < 0 ? 0 : ReadFullyAt(FHandle, FBuffer.get(), FBufferSize, Offset);
+    const int64_t got = FFile.ReadAt(FBuffer.get(), FBufferSize, Offset).Count;
     return {FBuffer.get(), static_cast<int32_t>(got)};
 }
 
@@ -185,8 +186,8 @@ uint32_t TFileBitStream::PeekBits(int32_t Count) {
     const int inBuffer = std::min(need, FDataSize - FBytePos);
     std::memcpy(bytes, FData + FBytePos, inBuffer);
     // Only a full buffer can have more data behind it; pread leaves the file offset alone.
-    if (inBuffer < need && FDataSize == FBufferSize && FHandle >= 0) {
-        ReadFullyAt(FHandle, bytes + inBuffer, need - inBuffer, FBufferOffset + FDataSize);
+    if (inBuffer < need && FDataSize == FBufferSize && FFile.IsOpen()) {
+        FFile.ReadAt(bytes + inBuffer, need - inBuffer, FBufferOffset + FDataSize);
     }
     uint64_t bits = 0;
     for (int i = 0; i < need; ++i) {
@@ -277,7 +278,7 @@ bool TFileBitStream::FindStartCodeOutside(uint8_t First, uint8_t Last) {
 
 int64_t TFileBitStream::FileSize() const {
     struct stat info {};
-    if (FHandle >= 0 && ::fstat(FHandle, &info) == 0) {
+    if (FFile.IsOpen() && ::fstat(FFile.Fd(), &info) == 0) {
         return info.st_size;
     }
     return FFileSize;
@@ -289,7 +290,7 @@ int64_t TFileBitStream::Position() const {
 
 uint64_t TFileBitStream::GetLastWriteTime() const {
     struct stat info {};
-    if (FHandle < 0 || ::fstat(FHandle, &info) != 0) {
+    if (!FFile.IsOpen() || ::fstat(FFile.Fd(), &info) != 0) {
         return 0;
     }
     return static_cast<uint64_t>((info.st_mtim.tv_sec + kFileTimeEpochOffsetSeconds) * 10000000 +
@@ -301,10 +302,7 @@ void TFileBitStream::CloseFile() {
     if (FReadAhead) {
         FReadAhead->Stop();
     }
-    if (FHandle >= 0) {
-        ::close(FHandle);
-        FHandle = -1;
-    }
+    FFile.Close();
 }
 
 }  // namespace velmora

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/huge_page_memory.h"
+#include "io/file_handle.h"
 
 namespace velmora {
 
@@ -65,7 +66,7 @@ class TFileBitStream {
     bool FindStartCodePrefix();
     bool FindPatternByteByByte(uint32_t Pattern, uint32_t Width);
 
-    int FHandle = -1;
+    TFileHandle FFile;
     int32_t FBytePos = 0;
     int32_t FBitsLeft = 8;
     int32_t FBufferSize = 0;

@@ -15,7 +15,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "io/file_handle.h"
 #include "io/file_lock.h"
+#include "io/system_error.h"
 #include "io/temporary_files.h"
 
 namespace velmora {
@@ -23,10 +25,6 @@ namespace velmora {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ErrorText(int error) {
-    return std::generic_category().message(error);
-}
 
 bool g_namedTemporaryFiles = false;
 
@@ -67,33 +65,18 @@ uint32_t RandomSalt() {
     return static_cast<uint32_t>(random());
 }
 
-// Returns 0 or the errno of the failed write.
-int WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return n < 0 ? errno : ENOSPC;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return 0;
-}
-
 // A device or pipe cannot be replaced by a rename: it is written directly.
 void WriteInPlace(const std::string& fileName, std::string_view contents) {
-    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throw std::runtime_error("Can not write " + fileName + ": " + ErrorText(errno));
+    TFileHandle file(::open(fileName.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!file.IsOpen()) {
+        throw std::runtime_error("Can not write " + fileName + ": " + ErrnoText(errno));
     }
-    int error = WriteAll(fd, contents);
-    if (::close(fd) != 0 && error == 0) {
+    int error = file.WriteAll(contents.data(), static_cast<int64_t>(contents.size()));
+    if (!file.Close() && error == 0) {
         error = errno;
     }
     if (error != 0) {
-        throw std::runtime_error("Can not write " + fileName + ": " + ErrorText(error));
+        throw std::runtime_error("Can not write " + fileName + ": " + ErrnoText(error));
     }
 }
 
@@ -139,25 +122,25 @@ void UseNamedTemporaryFiles(bool Named) {
 
 TOutputFile::TOutputFile(const std::string& Target) : TOutputFile(InspectTarget(Target)) {}
 
-TOutputFile::TOutputFile(const TTargetFile& Target) : target_(Target) {
-    if (target_.Link) {
+TOutputFile::TOutputFile(const TTargetFile& Target) : FTarget(Target) {
+    if (FTarget.Link) {
         Fail("write", "it is a symbolic link, which is not followed");
         return;
     }
-    if (target_.Directory) {
-        Fail("create", ErrorText(EISDIR));
+    if (FTarget.Directory) {
+        Fail("create", ErrnoText(EISDIR));
         return;
     }
-    if (target_.Exists && !target_.Regular) {
+    if (FTarget.Exists && !FTarget.Regular) {
         // Renaming over a device node would replace the node itself (as root, even /dev/null).
         Fail("replace", "not a regular file");
         return;
     }
-    const fs::path path(target_.Path);
+    const fs::path path(FTarget.Path);
     const std::string folder = FolderOf(path);
     // Said now rather than after the whole file has been written.
     if (path.filename().string().size() > NameMax(folder)) {
-        Fail("create", ErrorText(ENAMETOOLONG));
+        Fail("create", ErrnoText(ENAMETOOLONG));
         return;
     }
     if (!g_namedTemporaryFiles && CreateUnnamed(folder)) {
@@ -168,81 +151,73 @@ TOutputFile::TOutputFile(const TTargetFile& Target) : target_(Target) {
 
 bool TOutputFile::CreateUnnamed(const std::string& folder) {
     // 0666 lets the umask decide, as for any newly created file.
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    TFileHandle file(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (!file.IsOpen()) {
         return false;  // the file system has no unnamed files (or the folder fails: said by the named try)
     }
     // The file is linked and reopened through its /proc name; without /proc it has to have a name.
-    const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+    const std::string unnamed = "/proc/self/fd/" + std::to_string(file.Fd());
     struct stat st {};
     if (::stat(unnamed.c_str(), &st) != 0) {
-        ::close(fd);
         return false;
     }
-    fd_ = fd;
-    unnamed_ = unnamed;
+    FFile = std::move(file);
+    FUnnamed = unnamed;
     return true;
 }
 
 bool TOutputFile::CreateNamed(int attempts) {
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        const std::string candidate = TempNameFor(target_.Path, RandomSalt());
-        fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
+        const std::string candidate = TempNameFor(FTarget.Path, RandomSalt());
+        FFile = TFileHandle(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (FFile.IsOpen()) {
             // Registered once it is ours: a signal never removes a file of the same name made by another.
-            temp_ = candidate;
-            registration_ = RegisterTemporaryFile(temp_.c_str());
+            FTemp = candidate;
+            FRegistration = RegisterTemporaryFile(FTemp.c_str());
             return true;
         }
         const int error = errno;
         if (error != EEXIST) {
-            return Fail("create", ErrorText(error));
+            return Fail("create", ErrnoText(error));
         }
     }
-    return Fail("create", ErrorText(EEXIST));
+    return Fail("create", ErrnoText(EEXIST));
 }
 
 bool TOutputFile::LinkUnnamed() {
     // linkat never replaces a name: an existing target is replaced by a rename from a short-lived name.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = TempNameFor(target_.Path, RandomSalt());
-        if (::linkat(AT_FDCWD, unnamed_.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            temp_ = candidate;
-            registration_ = RegisterTemporaryFile(temp_.c_str());
+        const std::string candidate = TempNameFor(FTarget.Path, RandomSalt());
+        if (::linkat(AT_FDCWD, FUnnamed.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            FTemp = candidate;
+            FRegistration = RegisterTemporaryFile(FTemp.c_str());
             return true;
         }
         const int error = errno;
         if (error != EEXIST) {
-            return Fail("write", ErrorText(error));
+            return Fail("write", ErrnoText(error));
         }
     }
-    return Fail("write", ErrorText(EEXIST));
+    return Fail("write", ErrnoText(EEXIST));
 }
 
 void TOutputFile::ForgetTemporaryName() {
-    UnregisterTemporaryFile(registration_);
-    registration_ = -1;
+    UnregisterTemporaryFile(FRegistration);
+    FRegistration = -1;
 }
 
 TOutputFile::~TOutputFile() {
-    CloseHandle();
-    if (!committed_ && !temp_.empty()) {
-        ::unlink(temp_.c_str());
+    FFile.Close();
+    if (!FCommitted && !FTemp.empty()) {
+        ::unlink(FTemp.c_str());
     }
     ForgetTemporaryName();
 }
 
-void TOutputFile::CloseHandle() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
-
 bool TOutputFile::Fail(const char* action, const std::string& reason) {
-    if (error_.empty()) {
-        error_ = std::string("can not ") + action + " " + target_.Name + ": " + reason;
-        reason_ = reason;
+    if (FError.empty()) {
+        FError = std::string("can not ") + action + " " + FTarget.Name + ": " + reason;
+        FReason = reason;
     }
     return false;
 }
@@ -251,57 +226,53 @@ bool TOutputFile::Write(std::string_view Bytes) {
     if (!Ok()) {
         return false;
     }
-    const int error = WriteAll(fd_, Bytes);
-    return error == 0 || Fail("write", ErrorText(error));
+    const int error = FFile.WriteAll(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+    return error == 0 || Fail("write", ErrnoText(error));
 }
 
 bool TOutputFile::Commit() {
-    if (!Ok() || committed_) {
+    if (!Ok() || FCommitted) {
         return Ok();
     }
     // A new file needs no flush: nothing good stood there. A replaced one must be on disk before the
     // rename makes the old one unreachable.
-    if (target_.Exists && ::fsync(fd_) != 0) {
-        return Fail("write", ErrorText(errno));
+    if (FTarget.Exists && ::fsync(FFile.Fd()) != 0) {
+        return Fail("write", ErrnoText(errno));
     }
-    if (temp_.empty()) {
+    if (FTemp.empty()) {
         // An unnamed file takes a new name directly; linkat, like RENAME_NOREPLACE, never replaces.
-        if (!target_.Exists) {
-            if (::linkat(AT_FDCWD, unnamed_.c_str(), AT_FDCWD, target_.Path.c_str(), AT_SYMLINK_FOLLOW) ==
+        if (!FTarget.Exists) {
+            if (::linkat(AT_FDCWD, FUnnamed.c_str(), AT_FDCWD, FTarget.Path.c_str(), AT_SYMLINK_FOLLOW) ==
                 0) {
-                const int fd = fd_;
-                fd_ = -1;
-                if (::close(fd) != 0) {
+                if (!FFile.Close()) {
                     const int error = errno;
-                    ::unlink(target_.Path.c_str());
-                    return Fail("write", ErrorText(error));
+                    ::unlink(FTarget.Path.c_str());
+                    return Fail("write", ErrnoText(error));
                 }
-                committed_ = true;
+                FCommitted = true;
                 return true;
             }
             if (errno != EEXIST) {
-                return Fail("write", ErrorText(errno));
+                return Fail("write", ErrnoText(errno));
             }
         }
         if (!LinkUnnamed()) {
             return false;
         }
     }
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-        return Fail("write", ErrorText(errno));
+    if (!FFile.Close()) {
+        return Fail("write", ErrnoText(errno));
     }
-    if (!target_.Exists) {
+    if (!FTarget.Exists) {
         // The usual case of a new name: no lock to respect. Should a file have appeared there meanwhile,
         // it is treated as an existing one.
-        if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.Path.c_str(), RENAME_NOREPLACE) == 0) {
-            committed_ = true;
+        if (::renameat2(AT_FDCWD, FTemp.c_str(), AT_FDCWD, FTarget.Path.c_str(), RENAME_NOREPLACE) == 0) {
+            FCommitted = true;
             ForgetTemporaryName();
             return true;
         }
         if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) {
-            return Fail("write", ErrorText(errno));
+            return Fail("write", ErrnoText(errno));
         }
     }
     return ReplaceExisting();
@@ -310,33 +281,30 @@ bool TOutputFile::Commit() {
 bool TOutputFile::ReplaceExisting() {
     // Holding the lock of the file being replaced keeps an analyser from opening it meanwhile. A made-up
     // name is never followed, should a link have appeared there since it was inspected.
-    const int noFollow = target_.Links == TLinks::Refuse ? O_NOFOLLOW : 0;
-    const int old = ::open(target_.Path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | noFollow);
-    if (old < 0 && errno == ELOOP && noFollow != 0) {
+    const int noFollow = FTarget.Links == TLinks::Refuse ? O_NOFOLLOW : 0;
+    const TFileHandle old(::open(FTarget.Path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | noFollow));
+    if (!old.IsOpen() && errno == ELOOP && noFollow != 0) {
         return Fail("write", "it is a symbolic link, which is not followed");
     }
-    if (old < 0 && errno != ENOENT) {
-        return Fail("write", ErrorText(errno));
+    if (!old.IsOpen() && errno != ENOENT) {
+        return Fail("write", ErrnoText(errno));
     }
     bool replaced = false;
     struct stat st {};
-    if (old >= 0 && (::fstat(old, &st) != 0 || !S_ISREG(st.st_mode))) {
+    if (old.IsOpen() && (::fstat(old.Fd(), &st) != 0 || !S_ISREG(st.st_mode))) {
         Fail("replace", "not a regular file");
-    } else if (old < 0 || TryLockExclusive(old)) {
-        if (old >= 0) {
-            ::chmod(temp_.c_str(), st.st_mode & 07777);
+    } else if (!old.IsOpen() || TryLockExclusive(old.Fd())) {
+        if (old.IsOpen()) {
+            ::chmod(FTemp.c_str(), st.st_mode & 07777);
         }
-        replaced = ::rename(temp_.c_str(), target_.Path.c_str()) == 0;
+        replaced = ::rename(FTemp.c_str(), FTarget.Path.c_str()) == 0;
         if (!replaced) {
-            Fail("write", ErrorText(errno));
+            Fail("write", ErrnoText(errno));
         }
     } else {
         Fail("replace", "the file is locked by another program (is it being analysed?)");
     }
-    if (old >= 0) {
-        ::close(old);
-    }
-    committed_ = replaced;
+    FCommitted = replaced;
     if (replaced) {
         ForgetTemporaryName();
     }

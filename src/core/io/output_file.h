@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/file_handle.h"
+
 namespace velmora {
 
 // How a target's name is taken. A name the user gave follows its links, so the file they point at is
@@ -40,14 +42,14 @@ class TOutputFile {
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
 
-    bool Ok() const { return error_.empty(); }
+    bool Ok() const { return FError.empty(); }
     // Why it failed, worded for a log line: "can not write NAME: No space left on device".
-    const std::string& Error() const { return error_; }
+    const std::string& Error() const { return FError; }
     // The reason alone: "No space left on device".
-    const std::string& Reason() const { return reason_; }
-    int fd() const { return fd_; }
+    const std::string& Reason() const { return FReason; }
+    int Fd() const { return FFile.Fd(); }
     // The temporary file, for writers that open it by name; it exists until Commit or destruction.
-    const std::string& TemporaryName() const { return temp_.empty() ? unnamed_ : temp_; }
+    const std::string& TemporaryName() const { return FTemp.empty() ? FUnnamed : FTemp; }
 
     // Appends Bytes at the file's current offset; false (with Error) when a write fails.
     bool Write(std::string_view Bytes);
@@ -65,16 +67,15 @@ class TOutputFile {
     bool LinkUnnamed();
     bool ReplaceExisting();
     void ForgetTemporaryName();
-    void CloseHandle();
 
-    TTargetFile target_;
-    std::string temp_;     // the named temporary file, when there is one
-    std::string unnamed_;  // /proc/self/fd/N of an unnamed one
-    int registration_ = -1;
-    int fd_ = -1;
-    std::string error_;
-    std::string reason_;
-    bool committed_ = false;
+    TTargetFile FTarget;
+    std::string FTemp;     // the named temporary file, when there is one
+    std::string FUnnamed;  // /proc/self/fd/N of an unnamed one
+    int FRegistration = -1;
+    TFileHandle FFile;
+    std::string FError;
+    std::string FReason;
+    bool FCommitted = false;
 };
 
 // For tests: make named temporary files, as on a file system without O_TMPFILE.

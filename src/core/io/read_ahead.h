@@ -12,9 +12,6 @@
 
 namespace velmora {
 
-// Reads until Count bytes arrived at Offset, the file ends or an error occurs; returns the bytes read.
-int64_t ReadFullyAt(int Fd, uint8_t* Data, int64_t Count, int64_t Offset);
-
 // True when the process may run on more than one processor: only then does the worker overlap the
 // scan rather than take turns with it.
 bool ReadAheadPays();
@@ -54,19 +51,19 @@ class TReadAhead {
     void Work();
     uint8_t* Slot(int64_t Block) const;
 
-    int fd_;
-    int64_t offset_;
-    int32_t blockSize_;
-    THugePageBytes ring_;
-    int32_t sizes_[kSlots] = {};
+    int FFd;
+    int64_t FOffset;
+    int32_t FBlockSize;
+    THugePageBytes FRing;
+    int32_t FSizes[kSlots] = {};
     // Blocks the worker has read, and blocks the reader has finished with; the worker writes a slot
     // only while it is fewer than kSlots ahead of the reader.
-    std::atomic<int64_t> produced_{0};
-    std::atomic<int64_t> released_{0};
-    std::atomic<bool> stop_{false};
-    int64_t next_ = 0;  // the block Next hands out
-    bool ended_ = false;
-    std::thread worker_;
+    std::atomic<int64_t> FProduced{0};
+    std::atomic<int64_t> FReleased{0};
+    std::atomic<bool> FStop{false};
+    int64_t FNext = 0;  // the block Next hands out
+    bool FEnded = false;
+    std::thread FWorker;
 };
 
 }  // namespace velmora

@@ -1,9 +1,7 @@
 #include "io/vob_file_stream.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 namespace velmora {
@@ -15,11 +13,11 @@ TVobFileStream::TVobFileStream(const std::string& FileName, int32_t Mode, bool B
         FBuffer = std::make_unique_for_overwrite<uint8_t[]>(FBufferSize);
     }
     if (FMode & kModeWrite) {
-        FHandle = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-        FFailed = FHandle < 0;
+        FFile = TFileHandle(::open(FileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+        FFailed = !FFile.IsOpen();
     } else {
-        FHandle = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-        if (FHandle < 0) {
+        FFile = TFileHandle(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!FFile.IsOpen()) {
             throw EVOBException();
         }
     }
@@ -30,21 +28,8 @@ TVobFileStream::~TVobFileStream() {
 }
 
 void TVobFileStream::WriteToFile(const uint8_t* Data, int64_t Count) {
-    if (FHandle < 0) {
+    if (!FFile.IsOpen() || FFile.WriteAll(Data, Count) != 0) {
         FFailed = true;
-        return;
-    }
-    while (Count > 0) {
-        const ssize_t done = ::write(FHandle, Data, Count);
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
-        if (done <= 0) {
-            FFailed = true;
-            return;
-        }
-        Data += done;
-        Count -= done;
     }
 }
 
@@ -77,17 +62,7 @@ void TVobFileStream::Write(const void* Data, int32_t Count) {
 }
 
 int32_t TVobFileStream::Read(void* Data, int32_t Count) {
-    int32_t done = 0;
-    while (FHandle >= 0 && done < Count) {
-        const ssize_t got = ::read(FHandle, static_cast<uint8_t*>(Data) + done, Count - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        done += static_cast<int32_t>(got);
-    }
+    const int32_t done = FFile.IsOpen() ? static_cast<int32_t>(FFile.ReadNext(Data, Count).Count) : 0;
     if (done < Count) {
         FEndOfFile = true;
     }
@@ -98,11 +73,8 @@ bool TVobFileStream::Close() {
     if (FMode & kModeWrite) {
         Flush();
     }
-    if (FHandle >= 0) {
-        if (::close(FHandle) != 0 && (FMode & kModeWrite)) {
-            FFailed = true;
-        }
-        FHandle = -1;
+    if (!FFile.Close() && (FMode & kModeWrite)) {
+        FFailed = true;
     }
     FBuffer.reset();
     FBufferSize = 0;

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "io/file_handle.h"
+
 namespace velmora {
 
 // Raised when a file cannot be opened for reading.
@@ -44,7 +46,7 @@ class TVobFileStream {
     int32_t PendingBytes() const { return FPosition; }
     const std::string& FileName() const { return FFileName; }
     // The open file, for reading it ahead from the current offset; -1 once closed.
-    int Handle() const { return FHandle; }
+    int Handle() const { return FFile.Fd(); }
 
     bool FEndOfFile = false;
 
@@ -52,7 +54,7 @@ class TVobFileStream {
     void WriteToFile(const uint8_t* Data, int64_t Count);
     void Flush();
 
-    int FHandle = -1;
+    TFileHandle FFile;
     std::unique_ptr<uint8_t[]> FBuffer;
     int32_t FBufferSize = 0;
     int32_t FPosition = 0;

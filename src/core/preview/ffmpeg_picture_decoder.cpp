@@ -47,11 +47,11 @@ TCodecContext OpenDecoder() {
 
 class TFfmpegPictureDecoder : public IPictureDecoder {
   public:
-    explicit TFfmpegPictureDecoder(IElementaryStreamReader& Stream) : stream_(Stream) {}
+    explicit TFfmpegPictureDecoder(IElementaryStreamReader& Stream) : FStream(Stream) {}
 
     TRgbImage DecodePicture(const THeaderList& Headers, int64_t Index) override {
         const TDecodePlan plan = PlanPictureDecode(Headers, Index);
-        const std::vector<TFrameUnit> units = FindFrameUnits(stream_, plan);
+        const std::vector<TFrameUnit> units = FindFrameUnits(FStream, plan);
         TCodecContext context = OpenDecoder();
         const TPacket packet(av_packet_alloc());
         TFrame frame(av_frame_alloc());
@@ -60,7 +60,7 @@ class TFfmpegPictureDecoder : public IPictureDecoder {
         }
         TDecoded decoded{plan.FrameEntry, {}, -1};
         for (const TFrameUnit& unit : units) {
-            const std::vector<uint8_t> bytes = ReadFrameUnit(stream_, unit);
+            const std::vector<uint8_t> bytes = ReadFrameUnit(FStream, unit);
             if (av_new_packet(packet.get(), static_cast<int>(bytes.size())) < 0) {
                 throw EPreviewError("Can not decode the picture: out of memory.");
             }
@@ -128,7 +128,7 @@ class TFfmpegPictureDecoder : public IPictureDecoder {
         }
     }
 
-    IElementaryStreamReader& stream_;
+    IElementaryStreamReader& FStream;
 };
 
 }  // namespace

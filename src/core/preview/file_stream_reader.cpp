@@ -1,12 +1,11 @@
 #include "preview/file_stream_reader.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
+#include "io/system_error.h"
 #include "preview/preview_error.h"
 
 namespace velmora {
@@ -18,33 +17,19 @@ std::string ShortName(const std::string& FileName) {
 
 }  // namespace
 
-TFileStreamReader::TFileStreamReader(const std::string& FileName) : name_(FileName) {
-    fd_ = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-        throw EPreviewError("Can not open file " + ShortName(FileName) + ": " + std::strerror(errno));
+TFileStreamReader::TFileStreamReader(const std::string& FileName) : FName(FileName) {
+    FFile = TFileHandle(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!FFile.IsOpen()) {
+        throw EPreviewError("Can not open file " + ShortName(FileName) + ": " + ErrnoText(errno));
     }
-}
-
-TFileStreamReader::~TFileStreamReader() {
-    ::close(fd_);
 }
 
 size_t TFileStreamReader::Read(int64_t Offset, std::span<uint8_t> Buffer) {
-    size_t done = 0;
-    while (done < Buffer.size()) {
-        const ssize_t n = ::pread(fd_, Buffer.data() + done, Buffer.size() - done, Offset + done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            throw EPreviewError("Can not read file " + ShortName(name_) + ": " + std::strerror(errno));
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
+    const TTransfer read = FFile.ReadAt(Buffer.data(), static_cast<int64_t>(Buffer.size()), Offset);
+    if (read.Error != 0) {
+        throw EPreviewError("Can not read file " + ShortName(FName) + ": " + ErrnoText(read.Error));
     }
-    return done;
+    return static_cast<size_t>(read.Count);
 }
 
 }  // namespace velmora

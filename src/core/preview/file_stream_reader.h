@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "io/file_handle.h"
 #include "preview/stream_reader.h"
 
 namespace velmora {
@@ -11,15 +12,12 @@ class TFileStreamReader : public IElementaryStreamReader {
   public:
     // Opens FileName for reading; throws EPreviewError naming it when it can not be opened.
     explicit TFileStreamReader(const std::string& FileName);
-    ~TFileStreamReader() override;
-    TFileStreamReader(const TFileStreamReader&) = delete;
-    TFileStreamReader& operator=(const TFileStreamReader&) = delete;
 
     size_t Read(int64_t Offset, std::span<uint8_t> Buffer) override;
 
   private:
-    std::string name_;
-    int fd_ = -1;
+    std::string FName;
+    TFileHandle FFile;
 };
 
 }  // namespace velmora

@@ -32,33 +32,33 @@ std::string At(int64_t Position) {
 // Collects the byte ranges of each picture while start codes pass by.
 class TUnitWalker {
   public:
-    TUnitWalker(IElementaryStreamReader& Stream, const TDecodePlan& Plan) : stream_(Stream), plan_(Plan) {
-        ranges_.resize(Plan.Pictures.size());
+    TUnitWalker(IElementaryStreamReader& Stream, const TDecodePlan& Plan) : FStream(Stream), FPlan(Plan) {
+        FRanges.resize(Plan.Pictures.size());
     }
 
     // Takes the next start code; true once the last planned picture is complete.
     bool Take(const TStartCode& Code) {
         if (Continues(Code.Value)) {
-            if (mode_ != EMode::Idle && open_ < 0) {
-                open_ = Code.Position;  // back from foreign data
+            if (FMode != TMode::Idle && FOpen < 0) {
+                FOpen = Code.Position;  // back from foreign data
             }
             return false;
         }
         if (Code.Value == kSequenceHeaderStart || Code.Value == kGopStart) {
-            if (mode_ == EMode::Picture && FinishPicture(Code.Position)) {
+            if (FMode == TMode::Picture && FinishPicture(Code.Position)) {
                 return true;
             }
-            if (mode_ != EMode::Header) {
-                pending_.clear();
-                mode_ = EMode::Header;
+            if (FMode != TMode::Header) {
+                FPending.clear();
+                FMode = TMode::Header;
             }
-            if (open_ < 0) {
-                open_ = Code.Position;
+            if (FOpen < 0) {
+                FOpen = Code.Position;
             }
             return false;
         }
         if (Code.Value == kPictureStart) {
-            if (mode_ == EMode::Picture && FinishPicture(Code.Position)) {
+            if (FMode == TMode::Picture && FinishPicture(Code.Position)) {
                 return true;
             }
             StartPicture(Code.Position);
@@ -66,7 +66,7 @@ class TUnitWalker {
         }
         // Foreign data, a sequence end or a reserved code: its bytes are left out.
         Close(Code.Position);
-        if (mode_ == EMode::Picture && Code.Value == 0xB7) {
+        if (FMode == TMode::Picture && Code.Value == 0xB7) {
             return FinishPicture(Code.Position);
         }
         return false;
@@ -74,67 +74,67 @@ class TUnitWalker {
 
     // The stream ended at End.
     void Finish(int64_t End) {
-        if (mode_ == EMode::Picture && !FinishPicture(End)) {
+        if (FMode == TMode::Picture && !FinishPicture(End)) {
             throw EPreviewError("The stream ends before the picture: it changed since it was analysed.");
         }
-        if (mode_ != EMode::Picture && next_ < static_cast<int64_t>(ranges_.size())) {
+        if (FMode != TMode::Picture && FNext < static_cast<int64_t>(FRanges.size())) {
             throw EPreviewError("The stream ends before the picture: it changed since it was analysed.");
         }
     }
 
-    const std::vector<TRanges>& Ranges() const { return ranges_; }
+    const std::vector<TRanges>& Ranges() const { return FRanges; }
 
   private:
-    enum class EMode { Idle, Header, Picture };
+    enum class TMode { Idle, Header, Picture };
 
     void Close(int64_t Position) {
-        if (open_ >= 0) {
-            current_.emplace_back(open_, Position);
-            open_ = -1;
+        if (FOpen >= 0) {
+            FCurrent.emplace_back(FOpen, Position);
+            FOpen = -1;
         }
     }
 
     void StartPicture(int64_t Position) {
-        current_ = mode_ == EMode::Header ? std::move(pending_) : TRanges{};
-        pending_.clear();
-        if (open_ < 0) {
-            open_ = Position;
+        FCurrent = FMode == TMode::Header ? std::move(FPending) : TRanges{};
+        FPending.clear();
+        if (FOpen < 0) {
+            FOpen = Position;
         }
-        mode_ = EMode::Picture;
-        if (skipped_ < plan_.PicturesToSkip) {
-            ++skipped_;
-            counting_ = false;
+        FMode = TMode::Picture;
+        if (FSkipped < FPlan.PicturesToSkip) {
+            ++FSkipped;
+            FCounting = false;
             return;
         }
-        counting_ = true;
-        Check(Position, plan_.Pictures[static_cast<size_t>(next_)]);
+        FCounting = true;
+        Check(Position, FPlan.Pictures[static_cast<size_t>(FNext)]);
     }
 
     // Ends the current picture at Position; true when it was the last one planned.
     bool FinishPicture(int64_t Position) {
         Close(Position);
-        mode_ = EMode::Idle;
-        if (!counting_) {
-            current_.clear();
+        FMode = TMode::Idle;
+        if (!FCounting) {
+            FCurrent.clear();
             return false;
         }
         int64_t bytes = 0;
-        for (const auto& [from, to] : current_) {
+        for (const auto& [from, to] : FCurrent) {
             bytes += to - from;
         }
         if (bytes > kMaxFrameBytes) {
-            throw EPreviewError("The picture " + At(current_.front().first) + " is larger than " +
+            throw EPreviewError("The picture " + At(FCurrent.front().first) + " is larger than " +
                                 std::to_string(kMaxFrameBytes >> 20) + " MiB: the stream is damaged.");
         }
-        ranges_[static_cast<size_t>(next_)] = std::move(current_);
-        current_.clear();
-        return ++next_ == static_cast<int64_t>(ranges_.size());
+        FRanges[static_cast<size_t>(FNext)] = std::move(FCurrent);
+        FCurrent.clear();
+        return ++FNext == static_cast<int64_t>(FRanges.size());
     }
 
     // The picture header's temporal reference and coding type must be the analysed ones.
     void Check(int64_t Position, const TPlannedPicture& Expected) {
         uint8_t header[2] = {0, 0};
-        if (stream_.Read(Position + 4, header) != 2 ||
+        if (FStream.Read(Position + 4, header) != 2 ||
             ((header[0] << 2) | (header[1] >> 6)) != Expected.TemporalReference ||
             ((header[1] >> 3) & 7) != Expected.CodingType) {
             throw EPreviewError("The picture header " + At(Position) +
@@ -142,16 +142,16 @@ class TUnitWalker {
         }
     }
 
-    IElementaryStreamReader& stream_;
-    const TDecodePlan& plan_;
-    std::vector<TRanges> ranges_;
-    TRanges pending_;  // header bytes waiting for their picture
-    TRanges current_;
-    EMode mode_ = EMode::Idle;
-    int64_t open_ = -1;  // start of the range being collected, -1 in foreign data
-    int64_t skipped_ = 0;
-    int64_t next_ = 0;
-    bool counting_ = false;
+    IElementaryStreamReader& FStream;
+    const TDecodePlan& FPlan;
+    std::vector<TRanges> FRanges;
+    TRanges FPending;  // header bytes waiting for their picture
+    TRanges FCurrent;
+    TMode FMode = TMode::Idle;
+    int64_t FOpen = -1;  // start of the range being collected, -1 in foreign data
+    int64_t FSkipped = 0;
+    int64_t FNext = 0;
+    bool FCounting = false;
 };
 
 // The sequence header at Position with its extensions and user data.

@@ -11,20 +11,20 @@ namespace {
 class TPngImage {
   public:
     explicit TPngImage(const TRgbImage& Image) {
-        image_.version = PNG_IMAGE_VERSION;
-        image_.width = static_cast<png_uint_32>(Image.Width);
-        image_.height = static_cast<png_uint_32>(Image.Height);
-        image_.format = PNG_FORMAT_RGB;
+        FImage.version = PNG_IMAGE_VERSION;
+        FImage.width = static_cast<png_uint_32>(Image.Width);
+        FImage.height = static_cast<png_uint_32>(Image.Height);
+        FImage.format = PNG_FORMAT_RGB;
     }
-    ~TPngImage() { png_image_free(&image_); }
+    ~TPngImage() { png_image_free(&FImage); }
     TPngImage(const TPngImage&) = delete;
     TPngImage& operator=(const TPngImage&) = delete;
 
-    png_image* get() { return &image_; }
-    std::string Error() const { return image_.message; }
+    png_image* Get() { return &FImage; }
+    std::string Error() const { return FImage.message; }
 
   private:
-    png_image image_{};
+    png_image FImage{};
 };
 
 }  // namespace
@@ -37,11 +37,11 @@ std::string EncodePng(const TRgbImage& Image) {
     TPngImage png(Image);
     png_alloc_size_t size = 0;
     // The first call only measures.
-    if (!png_image_write_to_memory(png.get(), nullptr, &size, 0, Image.Pixels.data(), 0, nullptr)) {
+    if (!png_image_write_to_memory(png.Get(), nullptr, &size, 0, Image.Pixels.data(), 0, nullptr)) {
         throw EPreviewError("Can not encode the PNG: " + png.Error());
     }
     std::string bytes(size, '\0');
-    if (!png_image_write_to_memory(png.get(), bytes.data(), &size, 0, Image.Pixels.data(), 0, nullptr)) {
+    if (!png_image_write_to_memory(png.Get(), bytes.data(), &size, 0, Image.Pixels.data(), 0, nullptr)) {
         throw EPreviewError("Can not encode the PNG: " + png.Error());
     }
     bytes.resize(size);

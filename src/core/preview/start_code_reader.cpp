@@ -11,41 +11,41 @@ constexpr size_t kWindowSize = size_t{1} << 20;
 }  // namespace
 
 TStartCodeReader::TStartCodeReader(IElementaryStreamReader& Stream, int64_t From)
-    : stream_(Stream), windowStart_(From) {}
+    : FStream(Stream), FWindowStart(From) {}
 
 bool TStartCodeReader::Refill() {
-    if (atEnd_) {
+    if (FAtEnd) {
         return false;
     }
     // The last three bytes may begin a prefix that the next read completes: keep them.
-    const size_t keep = window_.size() >= 3 ? 3 : window_.size();
-    const int64_t start = windowStart_ + static_cast<int64_t>(window_.size() - keep);
+    const size_t keep = FWindow.size() >= 3 ? 3 : FWindow.size();
+    const int64_t start = FWindowStart + static_cast<int64_t>(FWindow.size() - keep);
     std::vector<uint8_t> next(kWindowSize);
-    std::copy(window_.end() - static_cast<std::ptrdiff_t>(keep), window_.end(), next.begin());
-    const size_t got = stream_.Read(start + static_cast<int64_t>(keep),
+    std::copy(FWindow.end() - static_cast<std::ptrdiff_t>(keep), FWindow.end(), next.begin());
+    const size_t got = FStream.Read(start + static_cast<int64_t>(keep),
                                     std::span<uint8_t>(next.data() + keep, next.size() - keep));
     next.resize(keep + got);
-    atEnd_ = got < kWindowSize - keep;
-    window_ = std::move(next);
-    windowStart_ = start;
-    at_ = 0;
+    FAtEnd = got < kWindowSize - keep;
+    FWindow = std::move(next);
+    FWindowStart = start;
+    FAt = 0;
     return got > 0;
 }
 
 std::optional<TStartCode> TStartCodeReader::Next() {
     for (;;) {
-        while (at_ + 3 < window_.size()) {
-            const void* zero = std::memchr(window_.data() + at_, 0, window_.size() - 3 - at_);
+        while (FAt + 3 < FWindow.size()) {
+            const void* zero = std::memchr(FWindow.data() + FAt, 0, FWindow.size() - 3 - FAt);
             if (zero == nullptr) {
-                at_ = window_.size() - 3;
+                FAt = FWindow.size() - 3;
                 break;
             }
-            const size_t i = static_cast<size_t>(static_cast<const uint8_t*>(zero) - window_.data());
-            if (window_[i + 1] == 0 && window_[i + 2] == 1) {
-                at_ = i + 3;
-                return TStartCode{windowStart_ + static_cast<int64_t>(i), window_[i + 3]};
+            const size_t i = static_cast<size_t>(static_cast<const uint8_t*>(zero) - FWindow.data());
+            if (FWindow[i + 1] == 0 && FWindow[i + 2] == 1) {
+                FAt = i + 3;
+                return TStartCode{FWindowStart + static_cast<int64_t>(i), FWindow[i + 3]};
             }
-            at_ = i + 1;
+            FAt = i + 1;
         }
         if (!Refill()) {
             return std::nullopt;

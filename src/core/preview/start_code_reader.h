@@ -21,16 +21,16 @@ class TStartCodeReader {
     // The next start code, or nothing at the stream's end.
     std::optional<TStartCode> Next();
     // The stream's end, once Next has returned nothing.
-    int64_t End() const { return windowStart_ + static_cast<int64_t>(window_.size()); }
+    int64_t End() const { return FWindowStart + static_cast<int64_t>(FWindow.size()); }
 
   private:
     bool Refill();
 
-    IElementaryStreamReader& stream_;
-    std::vector<uint8_t> window_;
-    int64_t windowStart_ = 0;
-    size_t at_ = 0;  // next byte of the window to look at
-    bool atEnd_ = false;
+    IElementaryStreamReader& FStream;
+    std::vector<uint8_t> FWindow;
+    int64_t FWindowStart = 0;
+    size_t FAt = 0;  // next byte of the window to look at
+    bool FAtEnd = false;
 };
 
 }  // namespace velmora

@@ -10,7 +10,7 @@ namespace velmora {
 TToolStatus SaveCorrected(const std::string& Source, std::span<const TDataBlock> Blocks,
                           const std::string& FileName, int64_t AnalysedSize) {
     if (Blocks.empty()) {
-        return TToolStatus::Failure("no foreign data was found in " + Source);
+        return TToolStatus::NothingToDo(Source + " holds no foreign data; nothing written.");
     }
     TRangeCopier source(Source);
     if (TToolStatus usable = source.RequireSize(AnalysedSize); !usable) {
@@ -44,7 +44,9 @@ namespace {
 
 bool LogSaved(const TToolStatus& status, const std::string& FileName, size_t Blocks, ILogSink* Log) {
     if (Log != nullptr) {
-        if (status) {
+        if (status.Unchanged) {
+            Log->AddLog(logkind::Information, status.Reason, colour::Blue);
+        } else if (status) {
             Log->AddLog(logkind::Information,
                         "Corrected file " + FileName + " is saved: " + std::to_string(Blocks) +
                             " blocks of foreign data removed.",

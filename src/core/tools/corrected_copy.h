@@ -14,9 +14,9 @@ namespace velmora {
 class TM2VStream;
 
 // Writes Source without the ranges [Position, Position + Length) of Blocks (in file order, not
-// overlapping) to FileName, replacing it only once complete. Fails, leaving FileName untouched, when the
-// cut list is empty, FileName is the source itself, the source is shorter than AnalysedSize, a block
-// lies outside the source or out of order, or a read or write fails.
+// overlapping) to FileName, replacing it only once complete. With an empty cut list nothing is to do and
+// nothing is written. Fails, leaving FileName untouched, when FileName is the source itself, the source is
+// shorter than AnalysedSize, a block lies outside the source or out of order, or a read or write fails.
 TToolStatus SaveCorrected(const std::string& Source, std::span<const TDataBlock> Blocks,
                           const std::string& FileName, int64_t AnalysedSize = 0);
 // The analyser's file and cut list, with the size it analysed.

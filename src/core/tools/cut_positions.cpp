@@ -1,9 +1,7 @@
 #include "tools/cut_positions.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "analysis/header_kinds.h"
@@ -61,10 +59,10 @@ bool PointsAtSequence(const TPictureHeaderRecord& picture) {
 }  // namespace
 
 TCutPositions::TCutPositions(const std::string& FileName, const THeaderList& Headers)
-    : headers_(Headers), file_(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    : FHeaders(Headers), FFile(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC)) {}
 
 std::optional<int64_t> TCutPositions::At(int64_t Index) {
-    const TPictureHeaderRecord picture = headers_[Index].As<TPictureHeaderRecord>();
+    const TPictureHeaderRecord picture = FHeaders[Index].As<TPictureHeaderRecord>();
     // Copied out first: the record is packed, and the optional would bind a reference to the
     // unaligned field.
     const int64_t recorded = picture.file_position;
@@ -73,15 +71,15 @@ std::optional<int64_t> TCutPositions::At(int64_t Index) {
     }
     int64_t first = Index;
     int sequences = 0;
-    for (int64_t j = Index - 1; j >= 0 && InHeaderRun(headers_[j]); --j) {
-        if (headers_.Kind(j) == kind::SequenceHeader) {
+    for (int64_t j = Index - 1; j >= 0 && InHeaderRun(FHeaders[j]); --j) {
+        if (FHeaders.Kind(j) == kind::SequenceHeader) {
             first = j;
             ++sequences;
-        } else if (headers_.Kind(j) == kind::GopHeader) {
+        } else if (FHeaders.Kind(j) == kind::GopHeader) {
             first = j;
         }
     }
-    if (first != Index && headers_.Kind(first) == kind::SequenceHeader && sequences == 1) {
+    if (first != Index && FHeaders.Kind(first) == kind::SequenceHeader && sequences == 1) {
         return recorded;  // that sequence header is the last one before the picture
     }
     return Locate(first);
@@ -90,14 +88,14 @@ std::optional<int64_t> TCutPositions::At(int64_t Index) {
 std::optional<int64_t> TCutPositions::Locate(int64_t target) {
     int64_t entry = -1;
     int64_t from = 0;
-    if (cursorEntry_ < target) {
-        entry = cursorEntry_;
-        from = cursorPosition_;
+    if (FCursorEntry < target) {
+        entry = FCursorEntry;
+        from = FCursorPosition;
     }
     // A P or B picture in between holds its own position: reading starts there.
     for (int64_t j = target - 1; j > entry; --j) {
-        if (IsPictureEntry(headers_[j])) {
-            const TPictureHeaderRecord picture = headers_[j].As<TPictureHeaderRecord>();
+        if (IsPictureEntry(FHeaders[j])) {
+            const TPictureHeaderRecord picture = FHeaders[j].As<TPictureHeaderRecord>();
             if (!PointsAtSequence(picture)) {
                 entry = j;
                 from = picture.file_position + 4;
@@ -106,7 +104,7 @@ std::optional<int64_t> TCutPositions::Locate(int64_t target) {
         }
     }
     for (int64_t i = entry + 1; i <= target; ++i) {
-        const int32_t expected = FollowedValue(headers_, i);
+        const int32_t expected = FollowedValue(FHeaders, i);
         if (expected < 0) {
             continue;
         }
@@ -116,8 +114,8 @@ std::optional<int64_t> TCutPositions::Locate(int64_t target) {
         }
         from = code->Position + 4;
         if (i == target) {
-            cursorEntry_ = target;
-            cursorPosition_ = from;
+            FCursorEntry = target;
+            FCursorPosition = from;
             return code->Position;
         }
     }
@@ -125,51 +123,39 @@ std::optional<int64_t> TCutPositions::Locate(int64_t target) {
 }
 
 std::optional<TCutPositions::TStartCode> TCutPositions::NextStartCode(int64_t from) {
-    if (!file_.valid()) {
+    if (!FFile.IsOpen()) {
         return std::nullopt;
     }
-    if (!buffer_) {
-        buffer_ = std::make_unique<uint8_t[]>(kBufferSize);
+    if (!FBuffer) {
+        FBuffer = std::make_unique<uint8_t[]>(kBufferSize);
     }
     int64_t at = from;
     for (;;) {
-        if (at < bufferStart_ || at + 4 > bufferStart_ + bufferLength_) {
-            int64_t got = 0;
-            while (got < kBufferSize) {
-                const ssize_t n =
-                    ::pread(file_.get(), buffer_.get() + got, static_cast<size_t>(kBufferSize - got),
-                            static_cast<off_t>(at + got));
-                if (n < 0 && errno == EINTR) {
-                    continue;
-                }
-                if (n <= 0) {
-                    break;
-                }
-                got += n;
-            }
-            bufferStart_ = at;
-            bufferLength_ = got;
+        if (at < FBufferStart || at + 4 > FBufferStart + FBufferLength) {
+            const int64_t got = FFile.ReadAt(FBuffer.get(), kBufferSize, at).Count;
+            FBufferStart = at;
+            FBufferLength = got;
             if (got < 4) {
                 return std::nullopt;
             }
         }
-        const uint8_t* bytes = buffer_.get();
-        int64_t offset = at - bufferStart_;
+        const uint8_t* bytes = FBuffer.get();
+        int64_t offset = at - FBufferStart;
         // offset is where a prefix may begin; its 0x01 is two bytes on and its value one more.
-        while (offset + 3 < bufferLength_) {
+        while (offset + 3 < FBufferLength) {
             const void* one =
-                std::memchr(bytes + offset + 2, 1, static_cast<size_t>(bufferLength_ - offset - 3));
+                std::memchr(bytes + offset + 2, 1, static_cast<size_t>(FBufferLength - offset - 3));
             if (one == nullptr) {
-                offset = bufferLength_ - 3;
+                offset = FBufferLength - 3;
                 break;
             }
             const int64_t k = static_cast<const uint8_t*>(one) - bytes;
             if (bytes[k - 1] == 0 && bytes[k - 2] == 0 && FollowedCode(bytes[k + 1])) {
-                return TStartCode{bufferStart_ + k - 2, bytes[k + 1]};
+                return TStartCode{FBufferStart + k - 2, bytes[k + 1]};
             }
             offset = k - 1;
         }
-        at = bufferStart_ + offset;
+        at = FBufferStart + offset;
     }
 }
 

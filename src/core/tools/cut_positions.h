@@ -7,7 +7,7 @@
 #include <string>
 
 #include "analysis/header_list.h"
-#include "tools/file_handle.h"
+#include "io/file_handle.h"
 
 namespace velmora {
 
@@ -32,14 +32,14 @@ class TCutPositions {
     std::optional<int64_t> Locate(int64_t target);
     std::optional<TStartCode> NextStartCode(int64_t from);
 
-    const THeaderList& headers_;
-    TFileHandle file_;
-    std::unique_ptr<uint8_t[]> buffer_;
-    int64_t bufferStart_ = 0;
-    int64_t bufferLength_ = 0;
+    const THeaderList& FHeaders;
+    TFileHandle FFile;
+    std::unique_ptr<uint8_t[]> FBuffer;
+    int64_t FBufferStart = 0;
+    int64_t FBufferLength = 0;
     // The last entry located by reading, and where reading for the entries after it goes on.
-    int64_t cursorEntry_ = -1;
-    int64_t cursorPosition_ = 0;
+    int64_t FCursorEntry = -1;
+    int64_t FCursorPosition = 0;
 };
 
 }  // namespace velmora

@@ -6,8 +6,10 @@
 
 #include <cerrno>
 
+#include "io/file_handle.h"
 #include "io/file_lock.h"
 #include "io/output_file.h"
+#include "io/system_error.h"
 
 namespace velmora {
 
@@ -50,7 +52,7 @@ TToolStatus WriteRanges(TRangeCopier& Source, const std::string& Dst, std::span<
     }
     int64_t written = 0;
     for (const TByteRange& range : Ranges) {
-        if (TToolStatus copied = Source.Copy(range.Start, range.Count, out.fd(), written, Dst); !copied) {
+        if (TToolStatus copied = Source.Copy(range.Start, range.Count, out.Fd(), written, Dst); !copied) {
             return copied;
         }
         written += range.Count;
@@ -78,30 +80,30 @@ TToolStatus AppendData(const std::string& Src, const std::string& Dst, int64_t S
     // copy_file_range refuses O_APPEND targets, so the copy writes at the explicit end offset.
     bool created = false;
     TFileHandle dst(::open(Dst.c_str(), O_WRONLY | O_CLOEXEC));
-    if (!dst.valid() && errno == ENOENT) {
+    if (!dst.IsOpen() && errno == ENOENT) {
         dst = TFileHandle(::open(Dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        created = dst.valid();
+        created = dst.IsOpen();
     }
-    if (!dst.valid()) {
+    if (!dst.IsOpen()) {
         return TToolStatus::Failure("can not write " + Dst + ": " + ErrnoText(errno));
     }
-    if (!TryLockExclusive(dst.get())) {
+    if (!TryLockExclusive(dst.Fd())) {
         return TToolStatus::Failure("can not write " + Dst +
                                     ": the file is locked by another program (is it being analysed?)");
     }
     struct stat st {};
-    if (::fstat(dst.get(), &st) != 0) {
+    if (::fstat(dst.Fd(), &st) != 0) {
         return TToolStatus::Failure("can not write " + Dst + ": " + ErrnoText(errno));
     }
-    TToolStatus copied = source.Copy(Start, Count, dst.get(), st.st_size, Dst);
+    TToolStatus copied = source.Copy(Start, Count, dst.Fd(), st.st_size, Dst);
     if (copied && !dst.Close()) {
         copied = TToolStatus::Failure("can not write " + Dst + ": " + ErrnoText(errno));
     }
     if (!copied) {
         if (created) {
             ::unlink(Dst.c_str());
-        } else if (dst.valid()) {
-            (void)::ftruncate(dst.get(), st.st_size);
+        } else if (dst.IsOpen()) {
+            (void)::ftruncate(dst.Fd(), st.st_size);
         } else {
             (void)::truncate(Dst.c_str(), st.st_size);
         }

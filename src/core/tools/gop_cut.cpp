@@ -10,8 +10,9 @@
 #include "analysis/records.h"
 #include "text/time_code.h"
 #include "tools/cut_positions.h"
-#include "tools/file_copy.h"
+#include "tools/overwrite_rule.h"
 #include "tools/picture_entries.h"
+#include "tools/piece_writer.h"
 
 namespace velmora {
 
@@ -24,47 +25,47 @@ constexpr int64_t kListedFailures = 10;
 // again however the cut ends.
 class TEndMarkers {
   public:
-    TEndMarkers(THeaderList& headers, int64_t fileSize) : headers_(headers) {
-        headers_.AppendEmpty(kind::GopHeader);
+    TEndMarkers(THeaderList& headers, int64_t fileSize) : FHeaders(headers) {
+        FHeaders.AppendEmpty(kind::GopHeader);
         TPictureHeaderRecord end{};
         end.file_position = fileSize;
-        headers_.Append(kind::PictureHeader, end);
+        FHeaders.Append(kind::PictureHeader, end);
     }
     ~TEndMarkers() {
-        headers_.PopBack();
-        headers_.PopBack();
+        FHeaders.PopBack();
+        FHeaders.PopBack();
     }
     TEndMarkers(const TEndMarkers&) = delete;
     TEndMarkers& operator=(const TEndMarkers&) = delete;
 
   private:
-    THeaderList& headers_;
+    THeaderList& FHeaders;
 };
 
 // Puts the caller's progress display back as it was when the cut started.
 class TProgressRestore {
   public:
-    explicit TProgressRestore(IProgressSink* progress) : progress_(progress) {
-        if (progress_ != nullptr) {
-            max_ = progress_->Max();
-            min_ = progress_->Min();
-            position_ = progress_->Position();
+    explicit TProgressRestore(IProgressSink* progress) : FProgress(progress) {
+        if (FProgress != nullptr) {
+            FMax = FProgress->Max();
+            FMin = FProgress->Min();
+            FPosition = FProgress->Position();
         }
     }
     ~TProgressRestore() {
-        if (progress_ != nullptr) {
-            progress_->SetPosition(0);
-            progress_->SetMax(max_);
-            progress_->SetMin(min_);
-            progress_->SetPosition(position_);
+        if (FProgress != nullptr) {
+            FProgress->SetPosition(0);
+            FProgress->SetMax(FMax);
+            FProgress->SetMin(FMin);
+            FProgress->SetPosition(FPosition);
         }
     }
     TProgressRestore(const TProgressRestore&) = delete;
     TProgressRestore& operator=(const TProgressRestore&) = delete;
 
   private:
-    IProgressSink* progress_;
-    int64_t max_ = 0, min_ = 0, position_ = 0;
+    IProgressSink* FProgress;
+    int64_t FMax = 0, FMin = 0, FPosition = 0;
 };
 
 std::string PadNumber(int64_t value) {
@@ -78,17 +79,17 @@ class TGopStarts {
   public:
     bool Next(const THeaderList& headers, int64_t i) {
         if (headers.Kind(i) == kind::GopHeader) {
-            afterGop_ = true;
+            FAfterGop = true;
         } else if (IsPictureEntry(headers[i])) {
-            const bool start = afterGop_;
-            afterGop_ = false;
+            const bool start = FAfterGop;
+            FAfterGop = false;
             return start;
         }
         return false;
     }
 
   private:
-    bool afterGop_ = false;
+    bool FAfterGop = false;
 };
 
 // The pieces a cut writes: one per GOP start but the first (the end markers make the last one).
@@ -130,13 +131,45 @@ bool FindGopBounds(const std::string& fileName, int64_t fileSize, const THeaderL
 }  // namespace
 
 std::string GopPieceName(const std::string& FileName, int64_t Number) {
+    return GopPieceName(FileName, Number, std::filesystem::path(FileName).parent_path().string());
+}
+
+std::string GopPieceName(const std::string& FileName, int64_t Number, const std::string& Folder) {
     const std::filesystem::path path(FileName);
     std::string name = path.stem().string() + "_GOP" + PadNumber(Number) + path.extension().string();
-    return (path.parent_path() / name).string();
+    return (std::filesystem::path(Folder) / name).string();
+}
+
+std::optional<std::string> ExistingGopPiece(const std::string& FileName, const THeaderList& Headers,
+                                            const std::string& Folder) {
+    TGopStarts starts;
+    int64_t pieces = 0;
+    for (int64_t i = 0; i < Headers.size(); ++i) {
+        pieces += starts.Next(Headers, i) ? 1 : 0;
+    }
+    const std::string folder =
+        Folder.empty() ? std::filesystem::path(FileName).parent_path().string() : Folder;
+    for (int64_t number = 1; number <= pieces; ++number) {
+        std::string name = GopPieceName(FileName, number, folder);
+        if (TargetExists(name)) {
+            return name;
+        }
+    }
+    return std::nullopt;
 }
 
 TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, THeaderList& Headers,
                          const TToolHooks& Hooks, int64_t MaxPieces) {
+    TGopCutOptions options;
+    options.MaxPieces = MaxPieces;
+    return CutAllGops(FileName, FileSize, Headers, Hooks, options);
+}
+
+TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, THeaderList& Headers,
+                         const TToolHooks& Hooks, const TGopCutOptions& Options) {
+    const int64_t MaxPieces = Options.MaxPieces;
+    const std::string folder =
+        Options.Folder.empty() ? std::filesystem::path(FileName).parent_path().string() : Options.Folder;
     TGopCutResult result;
     if (Headers.empty()) {
         Hooks.AddLog(logkind::Information,
@@ -149,13 +182,21 @@ TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, THeaderL
         *Hooks.FUserAbort = false;
     }
     TEndMarkers markers(Headers, FileSize);
-    if (const int64_t pieces = CountPieces(Headers); pieces > MaxPieces) {
+    const int64_t pieces = CountPieces(Headers);
+    if (pieces > MaxPieces) {
         Hooks.AddLog(logkind::Error,
                      "GOP cutting refused: it would create " + std::to_string(pieces) +
                          " files with GOPs, more than " + std::to_string(MaxPieces) + "!",
                      colour::Red);
         result.TooManyPieces = true;
         return result;
+    }
+    for (int64_t number = 1; number <= pieces && !Options.Replace; ++number) {
+        if (const std::string name = GopPieceName(FileName, number, folder); TargetExists(name)) {
+            Hooks.AddLog(logkind::Error, TargetExistsText(name), colour::Red);
+            result.TargetExists = true;
+            return result;
+        }
     }
     if (Hooks.Progress != nullptr) {
         Hooks.Progress->SetMax(Headers.size());
@@ -181,14 +222,19 @@ TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, THeaderL
         result.SourceFailed = true;
         return result;
     }
+    std::vector<TPieceSegment> segments;
+    TPlayableEdits edits;
     int64_t pieceStart = 0;
     for (size_t b = 0; b < bounds.size(); ++b) {
         if (b > 0) {
             const int64_t pieceEnd = bounds[b].Position;
-            const TByteRange piece{pieceStart, pieceEnd - pieceStart};
             const int64_t number = static_cast<int64_t>(b);
-            const TToolStatus written =
-                WriteRanges(source, GopPieceName(FileName, number), std::span(&piece, 1), TLinks::Refuse);
+            TToolStatus written = PlanPiece(source, Headers, bounds[b - 1].Entry, pieceStart, pieceEnd,
+                                            Options.Playable, segments, edits);
+            if (written) {
+                written =
+                    WritePiece(source, GopPieceName(FileName, number, folder), segments, TLinks::Refuse);
+            }
             ++result.Pieces;
             if (!written) {
                 ++result.FailedPieces;
@@ -231,6 +277,10 @@ TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, THeaderL
 
 TGopCutResult CutAllGops(TM2VStream& Stream, const TToolHooks& Hooks, int64_t MaxPieces) {
     return CutAllGops(Stream.FFileName, Stream.FFileSize, Stream.FHeaders, Hooks, MaxPieces);
+}
+
+TGopCutResult CutAllGops(TM2VStream& Stream, const TToolHooks& Hooks, const TGopCutOptions& Options) {
+    return CutAllGops(Stream.FFileName, Stream.FFileSize, Stream.FHeaders, Hooks, Options);
 }
 
 }  // namespace velmora

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "analysis/header_list.h"
+#include "tools/playable_piece.h"
 #include "tools/tool_hooks.h"
 
 namespace velmora {
@@ -14,12 +16,22 @@ class TM2VStream;
 // Name of GOP piece Number: the file's name without its extension, "_GOP", the number padded to five
 // digits, and the extension, in the file's own folder (movie.m2v -> movie_GOP00001.m2v).
 std::string GopPieceName(const std::string& FileName, int64_t Number);
+// The same name in Folder.
+std::string GopPieceName(const std::string& FileName, int64_t Number, const std::string& Folder);
 
 // More pieces than this are written only when asked for: a flood of GOP headers would fill a folder.
 constexpr int64_t kMaxGopPieces = 100000;
 
+struct TGopCutOptions {
+    int64_t MaxPieces = kMaxGopPieces;
+    std::string Folder;   // where the pieces go; empty for the file's own folder
+    bool Replace = true;  // false: a piece name that is taken refuses the cut before any piece is written
+    TPlayableOptions Playable;
+};
+
 struct TGopCutResult {
     bool NoHeaderList = false;  // the run built no header list: nothing was done
+    bool TargetExists = false;  // a piece name is taken and Replace is off: nothing done
     bool Aborted = false;
     bool SourceFailed = false;   // the file is unreadable or no longer as analysed: nothing done
     bool TooManyPieces = false;  // more than MaxPieces GOPs: nothing done
@@ -27,7 +39,8 @@ struct TGopCutResult {
     int64_t FailedPieces = 0;
 
     bool Ok() const {
-        return !NoHeaderList && !Aborted && !SourceFailed && !TooManyPieces && FailedPieces == 0;
+        return !NoHeaderList && !TargetExists && !Aborted && !SourceFailed && !TooManyPieces &&
+               FailedPieces == 0;
     }
 };
 
@@ -41,5 +54,13 @@ struct TGopCutResult {
 TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, THeaderList& Headers,
                          const TToolHooks& Hooks, int64_t MaxPieces = kMaxGopPieces);
 TGopCutResult CutAllGops(TM2VStream& Stream, const TToolHooks& Hooks, int64_t MaxPieces = kMaxGopPieces);
+// The same, with the pieces in Options.Folder, made playable when Options.Playable asks.
+TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, THeaderList& Headers,
+                         const TToolHooks& Hooks, const TGopCutOptions& Options);
+TGopCutResult CutAllGops(TM2VStream& Stream, const TToolHooks& Hooks, const TGopCutOptions& Options);
+
+// The first name of a piece that CutAllGops would write into Folder and that is taken; nothing when none.
+std::optional<std::string> ExistingGopPiece(const std::string& FileName, const THeaderList& Headers,
+                                            const std::string& Folder);
 
 }  // namespace velmora

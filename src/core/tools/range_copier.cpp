@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "io/system_error.h"
+
 namespace velmora {
 
 namespace {
@@ -21,56 +23,56 @@ bool KernelCannotCopy(int error) {
 
 }  // namespace
 
-TRangeCopier::TRangeCopier(const std::string& Source, TCopyMethod Method) : source_(Source), method_(Method) {
-    file_ = TFileHandle(::open(Source.c_str(), O_RDONLY | O_CLOEXEC));
+TRangeCopier::TRangeCopier(const std::string& Source, TCopyMethod Method) : FSource(Source), FMethod(Method) {
+    FFile = TFileHandle(::open(Source.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (!file_.valid() || ::fstat(file_.get(), &st) != 0) {
-        status_ = TToolStatus::Failure("can not read " + Source + ": " + ErrnoText(errno));
+    if (!FFile.IsOpen() || ::fstat(FFile.Fd(), &st) != 0) {
+        FStatus = TToolStatus::Failure("can not read " + Source + ": " + ErrnoText(errno));
         return;
     }
     if (!S_ISREG(st.st_mode)) {
-        status_ = TToolStatus::Failure("can not read " + Source + ": not a regular file");
+        FStatus = TToolStatus::Failure("can not read " + Source + ": not a regular file");
         return;
     }
-    size_ = st.st_size;
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
+    FSize = st.st_size;
+    FDevice = st.st_dev;
+    FInode = st.st_ino;
     // Fewer blocks than bytes means the file may have holes worth skipping.
-    sparse_ = int64_t{st.st_blocks} * 512 < size_;
-    status_ = TToolStatus::Success();
+    FSparse = int64_t{st.st_blocks} * 512 < FSize;
+    FStatus = TToolStatus::Success();
 }
 
 TToolStatus TRangeCopier::RequireSize(int64_t AnalysedSize) const {
-    if (!status_ || size_ >= AnalysedSize) {
-        return status_;
+    if (!FStatus || FSize >= AnalysedSize) {
+        return FStatus;
     }
-    return TToolStatus::Failure(source_ + " is shorter than when it was analysed (" + std::to_string(size_) +
+    return TToolStatus::Failure(FSource + " is shorter than when it was analysed (" + std::to_string(FSize) +
                                 " of " + std::to_string(AnalysedSize) + " bytes)");
 }
 
 TToolStatus TRangeCopier::Copy(int64_t SrcOffset, int64_t Count, int Dst, int64_t DstOffset,
                                const std::string& DstName) {
-    if (!status_) {
-        return status_;
+    if (!FStatus) {
+        return FStatus;
     }
-    if (SrcOffset < 0 || Count < 0 || SrcOffset > size_ || Count > size_ - SrcOffset) {
+    if (SrcOffset < 0 || Count < 0 || SrcOffset > FSize || Count > FSize - SrcOffset) {
         return TToolStatus::Failure("bytes " + std::to_string(SrcOffset) + " to " +
-                                    std::to_string(SrcOffset + Count) + " lie outside " + source_ + " (" +
-                                    std::to_string(size_) + " bytes)");
+                                    std::to_string(SrcOffset + Count) + " lie outside " + FSource + " (" +
+                                    std::to_string(FSize) + " bytes)");
     }
     int64_t done = 0;
     int64_t copiedEnd = SrcOffset;
     while (done < Count) {
         int64_t dataStart = SrcOffset + Count;
         int64_t dataEnd = dataStart;
-        if (sparse_) {
-            const off_t data = ::lseek(file_.get(), SrcOffset + done, SEEK_DATA);
+        if (FSparse) {
+            const off_t data = ::lseek(FFile.Fd(), SrcOffset + done, SEEK_DATA);
             if (data < 0 && errno != ENXIO) {
                 // No hole information: copy the rest as data.
                 dataStart = SrcOffset + done;
             } else if (data >= 0 && data < SrcOffset + Count) {
                 dataStart = data;
-                const off_t hole = ::lseek(file_.get(), data, SEEK_HOLE);
+                const off_t hole = ::lseek(FFile.Fd(), data, SEEK_HOLE);
                 dataEnd = hole >= 0 ? std::min<int64_t>(hole, SrcOffset + Count) : SrcOffset + Count;
             }
         } else {
@@ -102,19 +104,19 @@ TToolStatus TRangeCopier::Copy(int64_t SrcOffset, int64_t Count, int Dst, int64_
 }
 
 std::string TRangeCopier::SourceEnded(int64_t at) const {
-    return source_ + " ended before byte " + std::to_string(at) + " (was it changed since it was analysed?)";
+    return FSource + " ended before byte " + std::to_string(at) + " (was it changed since it was analysed?)";
 }
 
 std::string TRangeCopier::CopyData(int64_t src, int64_t count, int dst, int64_t dstOffset,
                                    const std::string& dstName) {
-    if (method_ == TCopyMethod::Buffered) {
+    if (FMethod == TCopyMethod::Buffered) {
         return CopyBuffered(src, count, dst, dstOffset, dstName);
     }
     loff_t in = src;
     loff_t out = dstOffset;
     const int64_t end = src + count;
     while (in < end) {
-        const ssize_t n = ::copy_file_range(file_.get(), &in, dst, &out,
+        const ssize_t n = ::copy_file_range(FFile.Fd(), &in, dst, &out,
                                             static_cast<size_t>(std::min(end - in, kKernelChunk)), 0);
         if (n > 0) {
             continue;
@@ -126,7 +128,7 @@ std::string TRangeCopier::CopyData(int64_t src, int64_t count, int dst, int64_t 
             continue;
         }
         if (KernelCannotCopy(errno)) {
-            method_ = TCopyMethod::Buffered;
+            FMethod = TCopyMethod::Buffered;
             return CopyBuffered(in, end - in, dst, out, dstName);
         }
         // The kernel does not say which side failed; a full disk or a size limit is by far the likeliest.
@@ -137,31 +139,20 @@ std::string TRangeCopier::CopyData(int64_t src, int64_t count, int dst, int64_t 
 
 std::string TRangeCopier::CopyBuffered(int64_t src, int64_t count, int dst, int64_t dstOffset,
                                        const std::string& dstName) {
-    if (!buffer_) {
-        buffer_ = std::make_unique<uint8_t[]>(kBufferSize);
+    if (!FBuffer) {
+        FBuffer = std::make_unique<uint8_t[]>(kBufferSize);
     }
     while (count > 0) {
-        const ssize_t got = ::pread(file_.get(), buffer_.get(),
-                                    static_cast<size_t>(std::min<int64_t>(count, kBufferSize)), src);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return "can not read " + source_ + ": " + ErrnoText(errno);
+        const TTransfer read = FFile.ReadAt(FBuffer.get(), std::min<int64_t>(count, kBufferSize), src);
+        if (read.Error != 0) {
+            return "can not read " + FSource + ": " + ErrnoText(read.Error);
         }
+        const int64_t got = read.Count;
         if (got == 0) {
             return SourceEnded(src + count);
         }
-        for (ssize_t written = 0; written < got;) {
-            const ssize_t n = ::pwrite(dst, buffer_.get() + written, static_cast<size_t>(got - written),
-                                       dstOffset + written);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                return "can not write " + dstName + ": " + ErrnoText(n < 0 ? errno : ENOSPC);
-            }
-            written += n;
+        if (const int error = WriteAllAt(dst, FBuffer.get(), got, dstOffset); error != 0) {
+            return "can not write " + dstName + ": " + ErrnoText(error);
         }
         src += got;
         dstOffset += got;

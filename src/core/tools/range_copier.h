@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "tools/file_handle.h"
+#include "io/file_handle.h"
 #include "tools/tool_status.h"
 
 namespace velmora {
@@ -21,15 +21,16 @@ class TRangeCopier {
     // Opens Source for reading; Status() tells why when it could not.
     explicit TRangeCopier(const std::string& Source, TCopyMethod Method = TCopyMethod::Kernel);
 
-    const TToolStatus& Status() const { return status_; }
-    const std::string& Source() const { return source_; }
-    int64_t SourceSize() const { return size_; }
-    int fd() const { return file_.get(); }
+    const TToolStatus& Status() const { return FStatus; }
+    const std::string& Source() const { return FSource; }
+    int64_t SourceSize() const { return FSize; }
+    // The open source, for readers that look at a few header bytes before copying.
+    int Fd() const { return FFile.Fd(); }
     // Fails when the source is shorter than the analysis found it: the analysed positions then no
     // longer describe it. A longer one passes (an end code appended since, say).
     TToolStatus RequireSize(int64_t AnalysedSize) const;
     // True when the file with this device and inode number is the source.
-    bool IsSource(uint64_t Device, uint64_t Inode) const { return Device == device_ && Inode == inode_; }
+    bool IsSource(uint64_t Device, uint64_t Inode) const { return Device == FDevice && Inode == FInode; }
 
     // Copies Count bytes of the source from SrcOffset to Dst at DstOffset. Dst must hold nothing at or
     // beyond DstOffset (a new file, or an append), so skipped holes read as zeros. Fails when the range
@@ -44,15 +45,15 @@ class TRangeCopier {
                              const std::string& dstName);
     std::string SourceEnded(int64_t at) const;
 
-    std::string source_;
-    TCopyMethod method_;
-    TFileHandle file_;
-    int64_t size_ = 0;
-    uint64_t device_ = 0;
-    uint64_t inode_ = 0;
-    bool sparse_ = false;
-    TToolStatus status_;
-    std::unique_ptr<uint8_t[]> buffer_;
+    std::string FSource;
+    TCopyMethod FMethod;
+    TFileHandle FFile;
+    int64_t FSize = 0;
+    uint64_t FDevice = 0;
+    uint64_t FInode = 0;
+    bool FSparse = false;
+    TToolStatus FStatus;
+    std::unique_ptr<uint8_t[]> FBuffer;
 };
 
 }  // namespace velmora

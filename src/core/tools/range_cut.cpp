@@ -9,6 +9,10 @@ TToolStatus CutRange(const std::string& Source, const std::string& Target, int64
         return TToolStatus::Failure("the finish (byte " + std::to_string(Finish) +
                                     ") lies before the start (byte " + std::to_string(Start) + ")");
     }
+    if (Finish == Start) {
+        return TToolStatus::Failure("the range from byte " + std::to_string(Start) + " to byte " +
+                                    std::to_string(Finish) + " is empty");
+    }
     return CopyData(Source, Target, Start, Finish - Start);
 }
 

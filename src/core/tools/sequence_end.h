@@ -8,9 +8,9 @@
 
 namespace velmora {
 
-// Appends the sequence end code unless the file already ends with it or inside a start code prefix
-// (00, 00 00, 00 00 01). Refuses anything but a regular file, a file without write permission (even
-// for root), and a file locked by another open file (a stream being analysed); a failed write leaves
+// Appends the sequence end code unless the file already ends with it (a success with nothing to do) or
+// inside a start code prefix (00 00 01). Refuses anything but a regular file, a file without write permission
+// (even for root), and a file locked by another open file (a stream being analysed); a failed write leaves
 // the file as it was.
 TToolStatus SetSequenceEnd(const std::string& FileName);
 // Removes a sequence end code that ends the file; same refusals as SetSequenceEnd.
