@@ -69,7 +69,7 @@ std::optional<int64_t> SequencePosition(int fd, const THeaderList& headers, int6
             if (PointsAtSequence(picture)) {
                 const std::vector<uint8_t> code = ReadBytes(fd, picture.file_position, 4);
                 if (FindStartCode(code, 0, 0xB3) == 0) {
-                    return picture.file_position;
+                    return int64_t{picture.file_position};
                 }
                 break;
             }
@@ -276,7 +276,7 @@ TToolStatus PlanPlayablePiece(const TRangeCopier& Source, const THeaderList& Hea
             std::optional<int64_t> at = j == FirstPicture ? Start + picture
                                         : PointsAtSequence(p)
                                             ? NextStartCode(fd, previous + 4, Finish, IsPictureCode)
-                                            : std::optional<int64_t>(p.file_position);
+                                            : std::optional<int64_t>(int64_t{p.file_position});
             if (!at || *at >= Finish) {
                 break;
             }
