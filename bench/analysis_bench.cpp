@@ -122,13 +122,11 @@ int main(int argc, char** argv) {
 
     // Memory of the header list as loaded from the cache.
     velmora::TM2VStream analysed(stream);
-    analysed.FQuickMode = false;
-    analysed.FUseCache = true;
-    analysed.ParseStream(true, false);
-    const int64_t entries = analysed.FHeaders.size();
+    analysed.ParseStream({velmora::TListing::Headers, velmora::TCacheUse::Use});
+    const int64_t entries = analysed.Headers().size();
     std::printf("header list: %lld entries, %.1f bytes per entry\n", static_cast<long long>(entries),
                 entries > 0
-                    ? static_cast<double>(analysed.FHeaders.MemoryBytes()) / static_cast<double>(entries)
+                    ? static_cast<double>(analysed.Headers().MemoryBytes()) / static_cast<double>(entries)
                     : 0.0);
     analysed.CloseFile();
 

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "analysis/m2v_stream.h"
-#include "analysis/processing_options.h"
 #include "settings/processing_mode.h"
 
 int main(int argc, char** argv) {
@@ -22,11 +21,10 @@ int main(int argc, char** argv) {
     }
     try {
         velmora::TM2VStream stream(argv[1]);
-        const bool extended = velmora::ApplyProcessingMode(stream, mode);
-        stream.ParseStream(true, extended);
+        stream.ParseStream(velmora::AnalysisOptionsForMode(mode));
         stream.CloseFile();
-        const int64_t entries = stream.FHeaders.size();
-        const double bytes = static_cast<double>(stream.FHeaders.MemoryBytes());
+        const int64_t entries = stream.Headers().size();
+        const double bytes = static_cast<double>(stream.Headers().MemoryBytes());
         std::printf("%lld %.0f %.1f\n", static_cast<long long>(entries), bytes,
                     entries > 0 ? bytes / static_cast<double>(entries) : 0.0);
     } catch (const std::exception& e) {

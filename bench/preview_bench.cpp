@@ -12,7 +12,6 @@
 
 #include "analysis/header_kinds.h"
 #include "analysis/m2v_stream.h"
-#include "analysis/processing_options.h"
 #include "analysis/records.h"
 #include "preview/decode_plan.h"
 #include "preview/file_stream_reader.h"
@@ -65,10 +64,9 @@ int main(int argc, char** argv) {
     const int runs = argc == 3 ? std::max(1, std::stoi(argv[2])) : 15;
     try {
         velmora::TM2VStream stream(argv[1]);
-        const bool extended = velmora::ApplyProcessingMode(stream, velmora::kShowTreeMode);
-        stream.ParseStream(true, extended);
+        stream.ParseStream(velmora::AnalysisOptionsForMode(velmora::kShowTreeMode));
         stream.CloseFile();
-        const THeaderList& headers = stream.FHeaders;
+        const THeaderList& headers = stream.Headers();
         const std::vector<std::vector<int64_t>> gops = GopPictures(headers);
         if (gops.size() < 3 || gops[2].size() < 2) {
             std::fprintf(stderr, "%s: needs three GOPs, the third with a leading B picture\n", argv[1]);

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "analysis/m2v_stream.h"
-#include "analysis/processing_options.h"
 #include "settings/processing_mode.h"
 #include "tools/corrected_copy.h"
 #include "tools/file_copy.h"
@@ -129,8 +128,7 @@ void CreateEmptyFiles(const fs::path& folder, int64_t count) {
 
 std::unique_ptr<velmora::TM2VStream> Analyse(const std::string& name, int32_t mode) {
     auto stream = std::make_unique<velmora::TM2VStream>(name);
-    const bool extended = velmora::ApplyProcessingMode(*stream, mode);
-    stream->ParseStream(true, extended);
+    stream->ParseStream(velmora::AnalysisOptionsForMode(mode));
     stream->CloseFile();
     return stream;
 }
@@ -163,9 +161,9 @@ int main(int argc, char** argv) {
     auto padStream = Analyse(padded, velmora::kQuickMode);
     fs::remove(plain + ".vnf");
     std::printf("stream: %.1f MiB, %lld GOPs; padded stream: %lld foreign blocks listed (%lld inserted)\n",
-                double(fs::file_size(plain)) / (1 << 20), static_cast<long long>(gopStream->FGopCount),
-                static_cast<long long>(padStream->FUnformattedBlocks.size()),
-                static_cast<long long>(packets));
+                double(fs::file_size(plain)) / (1 << 20),
+                static_cast<long long>(gopStream->Summary().FGopCount),
+                static_cast<long long>(padStream->ForeignBlocks().size()), static_cast<long long>(packets));
 
     const fs::path emptyFolder = work / "empty";
     auto clean = [&] {
@@ -191,7 +189,10 @@ int main(int argc, char** argv) {
     std::vector<double> cpTimes, copyTimes, cutTimes, fixedTimes, createTimes, cpSyncTimes, cutSyncTimes;
     auto cutAll = [&] {
         velmora::TToolHooks hooks;
-        ok = velmora::CutAllGops(*gopStream, hooks).Ok() && ok;
+        ok = velmora::CutAllGops(gopStream->FileName(), gopStream->Summary().FFileSize,
+                                 gopStream->EditableHeaders(), hooks)
+                 .Ok() &&
+             ok;
     };
     for (int round = 0; round < rounds; ++round) {
         clean();
@@ -212,9 +213,15 @@ int main(int argc, char** argv) {
             ok = RunProgram({"sync"}) && ok;
         }));
         clean();
-        fixedTimes.push_back(Seconds([&] { ok = velmora::SaveCorrected(*padStream, corrected).Ok && ok; }));
+        fixedTimes.push_back(Seconds([&] {
+            ok = velmora::SaveCorrected(padStream->FileName(), padStream->ForeignBlocks(), corrected,
+                                        padStream->Summary().FFileSize)
+                     .Ok &&
+                 ok;
+        }));
         clean();
-        createTimes.push_back(Seconds([&] { CreateEmptyFiles(emptyFolder, gopStream->FGopCount); }));
+        createTimes.push_back(
+            Seconds([&] { CreateEmptyFiles(emptyFolder, gopStream->Summary().FGopCount); }));
     }
     fs::remove_all(work);
     if (!ok) {
@@ -252,6 +259,7 @@ int main(int argc, char** argv) {
     std::printf("cp + sync:      %7.3f s  %7.0f MiB/s\n", MedianOf(cpSyncTimes), mib / MedianOf(cpSyncTimes));
     printFigure("Cut + sync:", cutSyncTimes, cpSyncTimes, " (against cp + sync)");
     std::printf("creating %lld empty files: %.3f s; Cut all GOPs against cp + that floor: %.2f\n",
-                static_cast<long long>(gopStream->FGopCount), create, MedianOf(cutTimes) / (cp + create));
+                static_cast<long long>(gopStream->Summary().FGopCount), create,
+                MedianOf(cutTimes) / (cp + create));
     return 0;
 }

@@ -9,21 +9,21 @@
 #include "fuzz_file.h"
 #include "present/reports.h"
 #include "present/summary.h"
+#include "present/tree_page.h"
 
 namespace velmora::fuzz {
 
-inline void ReadAllViews(TM2VStream& stream, int64_t pageSize) {
-    (void)SummaryTexts(stream);
+inline void ReadAllViews(const TM2VStream& stream, int64_t pageSize) {
+    (void)SummaryTexts(stream.Summary());
     TCheckingTreeSink tree;
-    stream.FTreeView = nullptr;
-    stream.SetTreeView(&tree);
+    TreeNodeId lastPicture = kTreeRoot;
     for (int64_t first = 1; first <= stream.HeaderCount(); first += pageSize) {
-        stream.BuildTreePage(first, pageSize);
+        BuildTreePage(stream.Headers(), first, pageSize, tree, nullptr, stream.Summary().FGopCount,
+                      lastPicture);
     }
-    stream.FTreeView = nullptr;
     std::ostringstream report;
-    WriteDisplayOrderReport(stream.FHeaders, stream.FFileName, report);
-    WriteFrameStructureReport(stream.FHeaders, stream.FFileName, report);
+    WriteDisplayOrderReport(stream.Headers(), stream.FileName(), report);
+    WriteFrameStructureReport(stream.Headers(), stream.FileName(), report);
 }
 
 }  // namespace velmora::fuzz

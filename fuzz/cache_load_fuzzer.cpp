@@ -25,28 +25,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         TM2VStream stream(path);
         TProgressValues bar;
-        stream.SetProgressBar(&bar);
-        stream.OnLog = [](const std::string&) {};
+        TAnalysisHooks hooks;
+        hooks.Progress = &bar;
+        hooks.OnLog = [](const std::string&) {};
         // A shorter input is the start of a header whose other bytes are zero.
         std::vector<uint8_t> file(data, data + size);
         file.resize(std::max<size_t>(size, cache::kHeaderSize));
         cache::TCacheHeader header;
         std::copy_n(file.begin(), cache::kHeaderSize, header.Bytes.begin());
         std::copy(cache::kMagic.begin(), cache::kMagic.end(), header.Bytes.begin());
-        header.Put<uint64_t>(cache::offset::Stamp, CacheStamp(stream.FLastWriteTime, stream.FFileSize));
+        header.Put<uint64_t>(cache::offset::Stamp,
+                             CacheStamp(stream.LastWriteTime(), stream.Summary().FFileSize));
         header.Put<uint32_t>(cache::offset::FileSizeBlocks,
-                             static_cast<uint32_t>(stream.FFileSize / kReaderBufferSize));
+                             static_cast<uint32_t>(stream.Summary().FFileSize / kReaderBufferSize));
         std::copy(header.Bytes.begin(), header.Bytes.end(), file.begin());
         fuzz::WriteFile(stream.CacheFileName(), file.data(), file.size());
 
-        const TProcessingMode& tree = ProcessingModes()[kShowTreeMode];
-        stream.FQuickMode = tree.FQuickMode;
-        stream.FUseCache = tree.FUseCache;
-        stream.FFirstRunOnly = tree.FFirstRunOnly;
-        stream.ParseStream(true, tree.ExtendedRecords);
+        stream.ParseStream(AnalysisOptionsForMode(kShowTreeMode), hooks);
         if (size % 2 == 1) {
             // The reload at the end of a scan, with its own progress steps.
-            stream.LoadCache(stream.CacheFileName(), false);
+            stream.LoadCache(stream.CacheFileName(), false, &bar);
         }
         stream.CloseFile();
         fuzz::ReadAllViews(stream, size % 3 == 0 ? 7 : 200);

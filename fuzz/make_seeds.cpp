@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "analysis/m2v_stream.h"
-#include "analysis/processing_options.h"
 #include "fuzz_file.h"
 #include "settings/processing_mode.h"
 #include "support/stream_builder.h"
@@ -69,8 +68,7 @@ std::vector<uint8_t> CacheOf(const std::vector<uint8_t>& stream, const fs::path&
     fs::remove(file.string() + ".vnf", ec);
     {
         TM2VStream analyser(file.string());
-        analyser.OnLog = [](const std::string&) {};
-        analyser.ParseStream(true, ApplyProcessingMode(analyser, kShowTreeMode));
+        analyser.ParseStream(AnalysisOptionsForMode(kShowTreeMode));
     }
     return fs::exists(file.string() + ".vnf") ? ReadBytes(file.string() + ".vnf") : std::vector<uint8_t>{};
 }

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "analysis/processing_options.h"
 #include "analysis_views.h"
 #include "common/progress_sink.h"
 #include "io/vob_file_stream.h"
@@ -21,10 +20,10 @@ void AnalyseAndView(const std::string& path, int32_t mode, int64_t pageSize) {
     try {
         TM2VStream stream(path);
         TProgressValues bar;
-        stream.SetProgressBar(&bar);
-        stream.OnLog = [](const std::string&) {};
-        const bool extended = ApplyProcessingMode(stream, mode);
-        stream.ParseStream(true, extended);
+        TAnalysisHooks hooks;
+        hooks.Progress = &bar;
+        hooks.OnLog = [](const std::string&) {};
+        stream.ParseStream(AnalysisOptionsForMode(mode), hooks);
         stream.CloseFile();
         fuzz::ReadAllViews(stream, pageSize);
     } catch (const EParserFileException&) {
@@ -49,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::filesystem::remove(path + ".vnf", ec);
     fuzz::WriteFile(path, data + 1, size - 1);
     AnalyseAndView(path, mode, pageSize);
-    if (FindProcessingMode(mode)->FUseCache) {
+    if (FindProcessingMode(mode)->Options.Cache != TCacheUse::Off) {
         AnalyseAndView(path, kShowTreeMode, pageSize);
     }
     return 0;

@@ -27,18 +27,21 @@ TEST(AnalysisCorpus, EveryStreamInEveryMode) {
         std::ifstream probeFile(source.string() + ".ffprobe.json");
         if (probeFile) {
             const nlohmann::json probe = nlohmann::json::parse(probeFile)["streams"][0];
-            EXPECT_EQ(quick.Stream->FWidth, probe["width"].get<int>());
-            EXPECT_EQ(quick.Stream->FHeight, probe["height"].get<int>());
+            EXPECT_EQ(quick.Stream->Summary().FWidth, probe["width"].get<int>());
+            EXPECT_EQ(quick.Stream->Summary().FHeight, probe["height"].get<int>());
         }
         TAnalysed extended = AnalyseFile(path, kShowExtendedTreeMode);
         TAnalysed scanned = AnalyseFile(path, kShowTreeMode);
         TAnalysed loaded = AnalyseFile(path, kShowTreeMode);
-        EXPECT_EQ(loaded.Stream->FGopCount, 0) << "the second tree run loads the cache";
+        EXPECT_TRUE(loaded.Stream->AnsweredFromCache()) << "the second tree run loads the cache";
         EXPECT_EQ(loaded.Kinds(), scanned.Kinds());
-        EXPECT_DOUBLE_EQ(loaded.Stream->FPictureCount, scanned.Stream->FPictureCount);
-        EXPECT_EQ(loaded.Stream->FFieldCount, quick.Stream->FFieldCount);
-        EXPECT_EQ(extended.Stream->FFieldCount, quick.Stream->FFieldCount);
-        EXPECT_GE(extended.Stream->FHeaders.size(), scanned.Stream->FHeaders.size());
+        EXPECT_EQ(loaded.Stream->Summary().FGopCount, scanned.Stream->Summary().FGopCount);
+        EXPECT_EQ(loaded.Stream->Summary().FSequenceHeaderCount,
+                  scanned.Stream->Summary().FSequenceHeaderCount);
+        EXPECT_DOUBLE_EQ(loaded.Stream->Summary().FPictureCount, scanned.Stream->Summary().FPictureCount);
+        EXPECT_EQ(loaded.Stream->Summary().FFieldCount, quick.Stream->Summary().FFieldCount);
+        EXPECT_EQ(extended.Stream->Summary().FFieldCount, quick.Stream->Summary().FFieldCount);
+        EXPECT_GE(extended.Stream->Headers().size(), scanned.Stream->Headers().size());
     }
 }
 

@@ -44,11 +44,11 @@ TEST(AnalysisDriver, ExtendedTreeListsEveryKindInStreamOrder) {
     const std::vector<int32_t> expected = {0xB3, 0xC2, 0xC3, 0xB8, 0xCB, 0xC9,
                                            0x00, 0xCB, 0xC9, 0x00, 0xB7, 0xD1};
     EXPECT_EQ(a.Kinds(), expected);
-    for (int64_t i = 0; i < a.Stream->FHeaders.size(); ++i) {
-        EXPECT_EQ(a.Stream->FHeaders[i].Index, i);
+    for (int64_t i = 0; i < a.Stream->Headers().size(); ++i) {
+        EXPECT_EQ(a.Stream->Headers()[i].Index, i);
     }
-    EXPECT_EQ(a.Stream->FSequenceEndCount, 1);
-    EXPECT_EQ(a.Stream->FHeaders[0].Data.size(), sizeof(TSequenceHeaderRecord));
+    EXPECT_EQ(a.Stream->Summary().FSequenceEndCount, 1);
+    EXPECT_EQ(a.Stream->Headers()[0].Data.size(), sizeof(TSequenceHeaderRecord));
 }
 
 TEST(AnalysisDriver, ModesDecideWhatIsListedAndCached) {
@@ -74,7 +74,7 @@ TEST(AnalysisDriver, ModesDecideWhatIsListedAndCached) {
         TAnalysed a = Analyse(TwoPictureStream(), path, c.Mode);
         EXPECT_EQ(a.Kinds(), c.Kinds);
         EXPECT_EQ(std::filesystem::exists(path + ".vnf"), c.CacheLeft);
-        EXPECT_DOUBLE_EQ(a.Stream->FPictureCount, 2.0);
+        EXPECT_DOUBLE_EQ(a.Stream->Summary().FPictureCount, 2.0);
     }
 }
 
@@ -83,12 +83,12 @@ TEST(AnalysisDriver, FirstGopStopsAtTheSecondSequenceHeader) {
     TAnalysed a = Analyse(GopsWithSequenceHeaders(3, 2, true), dir.File("s.m2v"), kShowFirstGopMode);
     const std::vector<int32_t> expected = {0xB3, 0xC2, 0xB8, 0xCB, 0xC9, 0xCB, 0xC9, 0xD1};
     EXPECT_EQ(a.Kinds(), expected);
-    EXPECT_EQ(a.Stream->FGopCount, 1);
+    EXPECT_EQ(a.Stream->Summary().FGopCount, 1);
 
     // With one sequence header the first run of pictures is the whole stream.
     TAnalysed b = Analyse(GopsWithSequenceHeaders(3, 2, false), dir.File("t.m2v"), kShowFirstGopMode);
-    EXPECT_EQ(b.Stream->FGopCount, 3);
-    EXPECT_EQ(b.Stream->FSequenceEndCount, 0);
+    EXPECT_EQ(b.Stream->Summary().FGopCount, 3);
+    EXPECT_EQ(b.Stream->Summary().FSequenceEndCount, 0);
 }
 
 TEST(AnalysisDriver, FirstStartCodeIsParsedAsSequenceHeaderWhateverItIs) {
@@ -98,8 +98,8 @@ TEST(AnalysisDriver, FirstStartCodeIsParsedAsSequenceHeaderWhateverItIs) {
     TAnalysed a = Analyse(b, dir.File("s.m2v"), kShowExtendedTreeMode);
     ASSERT_FALSE(a.Kinds().empty());
     EXPECT_EQ(a.Kinds()[0], kind::SequenceHeader);
-    EXPECT_EQ(a.Stream->FHeaders[0].As<TSequenceHeaderRecord>().StartCode, 0xB8u);
-    EXPECT_EQ(a.Stream->FSequenceHeaderCount, 1);
+    EXPECT_EQ(a.Stream->Headers()[0].As<TSequenceHeaderRecord>().StartCode, 0xB8u);
+    EXPECT_EQ(a.Stream->Summary().FSequenceHeaderCount, 1);
 }
 
 TEST(AnalysisDriver, YieldRunsAfterTheTenthGopAndThenEveryNinth) {
@@ -107,43 +107,45 @@ TEST(AnalysisDriver, YieldRunsAfterTheTenthGopAndThenEveryNinth) {
     GopsWithSequenceHeaders(28, 1, false).WriteToFile(dir.File("s.m2v"));
     TM2VStream s(dir.File("s.m2v"));
     int yields = 0;
-    s.OnYield = [&yields] { ++yields; };
-    s.ParseStream(true, false);
+    TAnalysisHooks hooks;
+    hooks.OnYield = [&yields] {
+        ++yields;
+        return false;
+    };
+    s.ParseStream(TAnalysisOptions{}, hooks);
     EXPECT_EQ(yields, 3);
-    EXPECT_EQ(s.FGopCount, 28);
+    EXPECT_EQ(s.Summary().FGopCount, 28);
 }
 
 TEST(AnalysisDriver, AbortWithOneSequenceHeaderStopsAtTheNextGop) {
     TempDir dir;
     GopsWithSequenceHeaders(30, 2, false).WriteToFile(dir.File("s.m2v"));
     TM2VStream s(dir.File("s.m2v"));
-    s.FQuickMode = false;
-    s.FUseCache = false;
-    s.OnYield = [&s] { s.FAborted = true; };
-    s.ParseStream(true, false);
-    EXPECT_TRUE(s.FAborted);
-    EXPECT_EQ(s.FGopCount, 10);
+    TAnalysisHooks hooks;
+    hooks.OnYield = [] { return true; };
+    EXPECT_EQ(s.ParseStream({TListing::Headers, TCacheUse::Off}, hooks), TAnalysisOutcome::Aborted);
+    EXPECT_TRUE(s.Summary().FAborted);
+    EXPECT_EQ(s.Summary().FGopCount, 10);
     // The stream's own sequence end is far away: nothing is counted or recorded for it.
-    EXPECT_EQ(s.FSequenceEndCount, 0);
-    EXPECT_EQ(s.FHeaders.Kind(s.FHeaders.size() - 1), kind::FileEnd);
-    EXPECT_NE(s.FHeaders.Kind(s.FHeaders.size() - 2), kind::SequenceEnd);
+    EXPECT_EQ(s.Summary().FSequenceEndCount, 0);
+    EXPECT_EQ(s.Headers().Kind(s.Headers().size() - 1), kind::FileEnd);
+    EXPECT_NE(s.Headers().Kind(s.Headers().size() - 2), kind::SequenceEnd);
 }
 
 TEST(AnalysisDriver, AbortWithSequenceHeaderPerGopStopsAfterTheCurrentRun) {
     TempDir dir;
     GopsWithSequenceHeaders(30, 2, true).WriteToFile(dir.File("s.m2v"));
     TM2VStream s(dir.File("s.m2v"));
-    s.FQuickMode = false;
-    s.FUseCache = true;
-    s.OnYield = [&s] { s.FAborted = true; };
-    s.ParseStream(true, false);
-    EXPECT_TRUE(s.FAborted);
-    EXPECT_EQ(s.FGopCount, 10);
+    TAnalysisHooks hooks;
+    hooks.OnYield = [] { return true; };
+    EXPECT_EQ(s.ParseStream({TListing::Headers, TCacheUse::Use}, hooks), TAnalysisOutcome::Aborted);
+    EXPECT_TRUE(s.Summary().FAborted);
+    EXPECT_EQ(s.Summary().FGopCount, 10);
     // The repeated sequence header after the tenth GOP's run was parsed before the test.
-    EXPECT_EQ(s.FSequenceHeaderCount, 11);
-    EXPECT_EQ(s.FSequenceEndCount, 0);
+    EXPECT_EQ(s.Summary().FSequenceHeaderCount, 11);
+    EXPECT_EQ(s.Summary().FSequenceEndCount, 0);
     // The cache being built is dropped, never put in place; the list read so far stays in memory.
-    EXPECT_FALSE(s.FHeaders.empty());
+    EXPECT_FALSE(s.Headers().empty());
     EXPECT_FALSE(std::filesystem::exists(dir.File("s.m2v.vnf")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     EXPECT_FALSE(s.IsCacheValid());
@@ -161,27 +163,32 @@ TEST(AnalysisDriver, StreamWithoutGopHeadersYieldsAndAbortsEvery256Pictures) {
 
     TM2VStream whole(dir.File("s.m2v"));
     int yields = 0;
-    whole.OnYield = [&yields] { ++yields; };
-    whole.ParseStream(true, false);
+    TAnalysisHooks counting;
+    counting.OnYield = [&yields] {
+        ++yields;
+        return false;
+    };
+    EXPECT_EQ(whole.ParseStream(TAnalysisOptions{}, counting), TAnalysisOutcome::Completed);
     EXPECT_EQ(yields, 3);
-    EXPECT_DOUBLE_EQ(whole.FPictureCount, 1000.0);
-    EXPECT_EQ(whole.FSequenceEndCount, 1);
+    EXPECT_DOUBLE_EQ(whole.Summary().FPictureCount, 1000.0);
+    EXPECT_EQ(whole.Summary().FSequenceEndCount, 1);
     whole.CloseFile();  // the reader holds the file exclusively
 
     TM2VStream aborted(dir.File("s.m2v"));
-    aborted.OnYield = [&aborted] { aborted.FAborted = true; };
-    aborted.ParseStream(true, false);
-    EXPECT_TRUE(aborted.FAborted);
-    EXPECT_DOUBLE_EQ(aborted.FPictureCount, 255.0);
-    EXPECT_EQ(aborted.FSequenceEndCount, 0);
+    TAnalysisHooks stopping;
+    stopping.OnYield = [] { return true; };
+    aborted.ParseStream(TAnalysisOptions{}, stopping);
+    EXPECT_TRUE(aborted.Summary().FAborted);
+    EXPECT_DOUBLE_EQ(aborted.Summary().FPictureCount, 255.0);
+    EXPECT_EQ(aborted.Summary().FSequenceEndCount, 0);
 }
 
 TEST(AnalysisDriver, StreamWithoutSequenceEndEndsOnEndOfData) {
     TempDir dir;
     TAnalysed a = Analyse(GopsWithSequenceHeaders(2, 3, true, false), dir.File("s.m2v"), kQuickMode);
-    EXPECT_EQ(a.Stream->FSequenceEndCount, 0);
-    EXPECT_EQ(a.Stream->FGopCount, 2);
-    EXPECT_DOUBLE_EQ(a.Stream->FPictureCount, 6.0);
+    EXPECT_EQ(a.Stream->Summary().FSequenceEndCount, 0);
+    EXPECT_EQ(a.Stream->Summary().FGopCount, 2);
+    EXPECT_DOUBLE_EQ(a.Stream->Summary().FPictureCount, 6.0);
 }
 
 TEST(AnalysisDriver, TwoSequencesCountTwoSequenceEnds) {
@@ -191,12 +198,12 @@ TEST(AnalysisDriver, TwoSequencesCountTwoSequenceEnds) {
         b.PutBits(byte, 8);
     }
     TAnalysed a = Analyse(b, dir.File("s.m2v"), kShowExtendedTreeMode);
-    EXPECT_EQ(a.Stream->FSequenceEndCount, 2);
-    EXPECT_EQ(a.Stream->FGopCount, 3);
+    EXPECT_EQ(a.Stream->Summary().FSequenceEndCount, 2);
+    EXPECT_EQ(a.Stream->Summary().FGopCount, 3);
     std::vector<int32_t> ends;
-    for (int64_t i = 0; i < a.Stream->FHeaders.size(); ++i) {
-        if (a.Stream->FHeaders.Kind(i) == kind::SequenceEnd) {
-            ends.push_back(a.Stream->FHeaders[i].As<int32_t>());
+    for (int64_t i = 0; i < a.Stream->Headers().size(); ++i) {
+        if (a.Stream->Headers().Kind(i) == kind::SequenceEnd) {
+            ends.push_back(a.Stream->Headers()[i].As<int32_t>());
         }
     }
     EXPECT_EQ(ends, (std::vector<int32_t>{1, 2}));
@@ -234,7 +241,7 @@ TEST(AnalysisDriver, BadInputNeverCrashesOrHangs) {
                 dir.File("bad" + std::to_string(i) + "_" + std::to_string(mode) + ".m2v");
             WriteFileBytes(path, inputs[i]);
             TAnalysed a = AnalyseFile(path, mode);
-            EXPECT_GE(a.Stream->FHeaders.size(), 1);
+            EXPECT_GE(a.Stream->Headers().size(), 1);
         }
     }
 }

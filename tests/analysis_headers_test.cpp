@@ -35,14 +35,14 @@ TEST(AnalysisHeaders, SequenceHeaderValues) {
     OnePicture(b);
     TAnalysed a = Analyse(b, dir.File("s.m2v"), kShowExtendedTreeMode);
     const TM2VStream& s = *a.Stream;
-    EXPECT_EQ(s.FWidth, 720);
-    EXPECT_EQ(s.FHeight, 480);
-    EXPECT_EQ(s.FFrameRateCode, 9);
-    EXPECT_EQ(s.FAspectRatio, 12);
-    EXPECT_EQ(s.FBitRate, 8000000u);
-    EXPECT_EQ(s.FBitRateSum, 600);
-    EXPECT_EQ(s.FMpegVersion, 2);
-    EXPECT_EQ(s.FSequenceHeaderCount, 3);
+    EXPECT_EQ(s.Summary().FWidth, 720);
+    EXPECT_EQ(s.Summary().FHeight, 480);
+    EXPECT_EQ(s.Summary().FFrameRateCode, 9);
+    EXPECT_EQ(s.Summary().FAspectRatio, 12);
+    EXPECT_EQ(s.Summary().FBitRate, 8000000u);
+    EXPECT_EQ(s.Summary().FBitRateSum, 600);
+    EXPECT_EQ(s.Summary().FMpegVersion, 2);
+    EXPECT_EQ(s.Summary().FSequenceHeaderCount, 3);
 }
 
 TEST(AnalysisHeaders, BitRateFloorAndZeroSizedFirstHeader) {
@@ -60,11 +60,11 @@ TEST(AnalysisHeaders, BitRateFloorAndZeroSizedFirstHeader) {
     b.SequenceHeader(small).SequenceExtension().Gop();
     OnePicture(b);
     TAnalysed quick = Analyse(b, dir.File("s.m2v"), kQuickMode);
-    EXPECT_EQ(quick.Stream->FWidth, 704);
-    EXPECT_EQ(quick.Stream->FBitRate, 200000u) << "raised to the floor without the cache";
-    EXPECT_EQ(quick.Stream->FMinBitRate, 100);
+    EXPECT_EQ(quick.Stream->Summary().FWidth, 704);
+    EXPECT_EQ(quick.Stream->Summary().FBitRate, 200000u) << "raised to the floor without the cache";
+    EXPECT_EQ(quick.Stream->Summary().FMinBitRate, 100);
     TAnalysed tree = AnalyseFile(dir.File("s.m2v"), kShowTreeMode);
-    EXPECT_EQ(tree.Stream->FBitRate, 40000u) << "kept as read with the cache";
+    EXPECT_EQ(tree.Stream->Summary().FBitRate, 40000u) << "kept as read with the cache";
 }
 
 TEST(AnalysisHeaders, CurrentRecordsKeepFieldsTheHeaderDoesNotCarry) {
@@ -89,8 +89,8 @@ TEST(AnalysisHeaders, CurrentRecordsKeepFieldsTheHeaderDoesNotCarry) {
     std::vector<TSequenceHeaderRecord> seq;
     std::vector<TPictureHeaderRecord> pics;
     std::vector<TPictureCodingExtensionRecord> exts;
-    for (int64_t i = 0; i < a.Stream->FHeaders.size(); ++i) {
-        const THeaderRecord r = a.Stream->FHeaders[i];
+    for (int64_t i = 0; i < a.Stream->Headers().size(); ++i) {
+        const THeaderRecord r = a.Stream->Headers()[i];
         if (r.Kind == kind::SequenceHeader) {
             seq.push_back(r.As<TSequenceHeaderRecord>());
         } else if (r.Kind == kind::PictureHeader) {
@@ -125,11 +125,11 @@ TEST(AnalysisHeaders, PicturePositionsGopNumbersAndDisplayIndex) {
     TAnalysed a = Analyse(b, dir.File("s.m2v"), kShowExtendedTreeMode);
     std::vector<TPictureHeaderRecord> pics;
     std::vector<TGopHeaderRecord> gops;
-    for (int64_t i = 0; i < a.Stream->FHeaders.size(); ++i) {
-        if (a.Stream->FHeaders.Kind(i) == kind::PictureHeader) {
-            pics.push_back(a.Stream->FHeaders[i].As<TPictureHeaderRecord>());
-        } else if (a.Stream->FHeaders.Kind(i) == kind::GopHeader) {
-            gops.push_back(a.Stream->FHeaders[i].As<TGopHeaderRecord>());
+    for (int64_t i = 0; i < a.Stream->Headers().size(); ++i) {
+        if (a.Stream->Headers().Kind(i) == kind::PictureHeader) {
+            pics.push_back(a.Stream->Headers()[i].As<TPictureHeaderRecord>());
+        } else if (a.Stream->Headers().Kind(i) == kind::GopHeader) {
+            gops.push_back(a.Stream->Headers()[i].As<TGopHeaderRecord>());
         }
     }
     ASSERT_EQ(pics.size(), 3u);
@@ -178,8 +178,8 @@ TEST(AnalysisHeaders, Line21Rules) {
         b.Gop().UserData(c.UserData);
         OnePicture(b);
         TAnalysed a = Analyse(b, dir.File("s.m2v"), kQuickMode);
-        EXPECT_EQ(a.Stream->FLine21Switch1, c.After1);
-        EXPECT_EQ(a.Stream->FLine21Switch2, c.After2);
+        EXPECT_EQ(a.Stream->Summary().FLine21Switch1, c.After1);
+        EXPECT_EQ(a.Stream->Summary().FLine21Switch2, c.After2);
     }
 }
 
@@ -192,8 +192,8 @@ TEST(AnalysisHeaders, Line21IgnoresSecondBlockAndPictureUserData) {
     b.SequenceHeader().SequenceExtension().Gop().UserData("first").UserData(data);
     b.Picture(1, 0).PictureCodingExtension().UserData(data).Slices(1, 1);
     TAnalysed a = Analyse(b, dir.File("s.m2v"), kShowExtendedTreeMode);
-    EXPECT_FALSE(a.Stream->FLine21Switch1);
-    EXPECT_FALSE(a.Stream->FLine21Switch2);
+    EXPECT_FALSE(a.Stream->Summary().FLine21Switch1);
+    EXPECT_FALSE(a.Stream->Summary().FLine21Switch2);
     int userData = 0;
     for (int32_t k : a.Kinds()) {
         userData += k == kind::UserData;
@@ -214,16 +214,16 @@ TEST(AnalysisHeaders, ForeignDataIsCutListedAndReported) {
     b.PackHeader();
     b.Picture(2, 0).PictureCodingExtension().Slices(1, 1);
     TAnalysed a = Analyse(b, dir.File("s.m2v"), kShowExtendedTreeMode);
-    ASSERT_EQ(a.Stream->FUnformattedBlocks.size(), 2u);
-    EXPECT_EQ(a.Stream->FUnformattedBlocks[0].Position, prefix + 3);
-    EXPECT_EQ(a.Stream->FUnformattedBlocks[0].Length, next - prefix);
-    EXPECT_EQ(a.Stream->FUnformattedBlocks[1].Position, packPrefix + 3);
+    ASSERT_EQ(a.Stream->ForeignBlocks().size(), 2u);
+    EXPECT_EQ(a.Stream->ForeignBlocks()[0].Position, prefix + 3);
+    EXPECT_EQ(a.Stream->ForeignBlocks()[0].Length, next - prefix);
+    EXPECT_EQ(a.Stream->ForeignBlocks()[1].Position, packPrefix + 3);
     ASSERT_EQ(a.Messages.size(), 2u);
     EXPECT_EQ(a.Messages[0], "Find not formatted stream or data: BE - Padding Stream, FilePos: " +
                                  std::to_string(prefix + 3) + ", Length: " + std::to_string(next - prefix) +
                                  " bytes.");
     EXPECT_EQ(a.Messages[1].rfind("Find not formatted stream or data: BA - Reserved Sata Stream", 0), 0u);
-    EXPECT_TRUE(a.Stream->FUnformattedFound);
+    EXPECT_TRUE(a.Stream->Summary().FUnformattedFound);
     const std::vector<int32_t> kinds = a.Kinds();
     EXPECT_NE(std::find(kinds.begin(), kinds.end(), 0xBE), kinds.end());
     EXPECT_NE(std::find(kinds.begin(), kinds.end(), 0xBA), kinds.end());
@@ -270,12 +270,12 @@ TEST(AnalysisHeaders, ExtensionsAtEachLevel) {
     const std::vector<int32_t> expected = {0xB3, 0xC2, 0xC3, 0xC4, 0xB8, 0xCB, 0xC9,
                                            0xC5, 0xC6, 0xC7, 0xC8, 0x00, 0xD1};
     EXPECT_EQ(a.Kinds(), expected);
-    const TQuantMatrixExtensionRecord q = a.Stream->FHeaders[7].As<TQuantMatrixExtensionRecord>();
+    const TQuantMatrixExtensionRecord q = a.Stream->Headers()[7].As<TQuantMatrixExtensionRecord>();
     EXPECT_EQ(q.intra_quantiser_matrix[0], 1);
     EXPECT_EQ(q.chroma_non_intra_quantiser_matrix[5], 16);
-    const TPictureDisplayExtensionRecord d = a.Stream->FHeaders[8].As<TPictureDisplayExtensionRecord>();
+    const TPictureDisplayExtensionRecord d = a.Stream->Headers()[8].As<TPictureDisplayExtensionRecord>();
     EXPECT_EQ(d.offsets[1].frame_centre_vertical_offset, 0xABCDu);
-    EXPECT_EQ(a.Stream->FHeaders[8].Data.size(), 52u);
+    EXPECT_EQ(a.Stream->Headers()[8].Data.size(), 52u);
 }
 
 TEST(AnalysisHeaders, PanScanNeedsAspect43And540WideDisplay) {
@@ -290,7 +290,7 @@ TEST(AnalysisHeaders, PanScanNeedsAspect43And540WideDisplay) {
         b.SequenceHeader(sh).SequenceExtension().SequenceDisplayExtension(de).Gop();
         OnePicture(b);
         TAnalysed a = Analyse(b, dir.File("s.m2v"), kQuickMode);
-        EXPECT_EQ(a.Stream->FPanScan, aspect == 2);
+        EXPECT_EQ(a.Stream->Summary().FPanScan, aspect == 2);
     }
 }
 
@@ -304,13 +304,13 @@ TEST(AnalysisHeaders, ConsecutiveForeignBlocksAreAllCutListed) {
     pic.temporal_reference = 5;
     b.Picture(pic).PictureCodingExtension().Slices(1, 1);
     TAnalysed a = Analyse(b, dir.File("s.m2v"), kShowExtendedTreeMode);
-    ASSERT_EQ(a.Stream->FUnformattedBlocks.size(), 3u);
-    EXPECT_EQ(a.Stream->FUnformattedBlocks[0].Position, pack + 3);
+    ASSERT_EQ(a.Stream->ForeignBlocks().size(), 3u);
+    EXPECT_EQ(a.Stream->ForeignBlocks()[0].Position, pack + 3);
     EXPECT_EQ(a.Messages.size(), 3u);
     const std::vector<int32_t> expected = {0xB3, 0xC2, 0xB8, 0xBA, 0xBE, 0xB2, 0xBE, 0xCB, 0xC9, 0x00, 0xD1};
     EXPECT_EQ(a.Kinds(), expected);
-    EXPECT_EQ(a.Stream->FHeaders[7].As<TPictureHeaderRecord>().temporal_reference, 5);
-    EXPECT_DOUBLE_EQ(a.Stream->FPictureCount, 1);
+    EXPECT_EQ(a.Stream->Headers()[7].As<TPictureHeaderRecord>().temporal_reference, 5);
+    EXPECT_DOUBLE_EQ(a.Stream->Summary().FPictureCount, 1);
 }
 
 }  // namespace

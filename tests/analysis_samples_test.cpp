@@ -56,27 +56,27 @@ TEST_P(AnalysisSamples, QuickModeSummary) {
     std::filesystem::copy_file(std::string(VELMORA_TEST_DATA_DIR) + "/" + f.File, path);
     TAnalysed a = AnalyseFile(path, kQuickMode);
     const TM2VStream& s = *a.Stream;
-    EXPECT_EQ(s.FWidth, f.Width);
-    EXPECT_EQ(s.FHeight, f.Height);
-    EXPECT_EQ(s.FAspectRatio, f.AspectRatio);
-    EXPECT_EQ(s.FFrameRateCode, f.FrameRateCode);
-    EXPECT_EQ(s.FMpegVersion, f.MpegVersion);
-    EXPECT_EQ(s.FBitRate, f.BitRate);
-    EXPECT_DOUBLE_EQ(s.FPictureCount, f.Pictures);
-    EXPECT_EQ(s.FFieldCount, f.Fields);
-    EXPECT_EQ(s.FDisplayedFrames, f.DisplayedFrames);
-    EXPECT_EQ(s.FFrameCount, f.Frames);
-    EXPECT_EQ(s.FPullDown, f.PullDown);
-    EXPECT_EQ(s.FDropFrame, f.DropFrame);
-    EXPECT_EQ(s.FVariableBitRate, f.VariableBitRate);
-    EXPECT_EQ(s.FMaxGopPictures, f.MaxGop);
-    EXPECT_EQ(s.FGopCount, f.Gops);
-    EXPECT_EQ(s.FSequenceHeaderCount, f.SequenceHeaders);
-    EXPECT_EQ(s.FSequenceEndCount, f.SequenceEnds);
-    EXPECT_EQ(s.FStartTimeCode, f.Start);
-    EXPECT_EQ(s.FUnformattedBlocks.size(), f.ForeignBlocks);
+    EXPECT_EQ(s.Summary().FWidth, f.Width);
+    EXPECT_EQ(s.Summary().FHeight, f.Height);
+    EXPECT_EQ(s.Summary().FAspectRatio, f.AspectRatio);
+    EXPECT_EQ(s.Summary().FFrameRateCode, f.FrameRateCode);
+    EXPECT_EQ(s.Summary().FMpegVersion, f.MpegVersion);
+    EXPECT_EQ(s.Summary().FBitRate, f.BitRate);
+    EXPECT_DOUBLE_EQ(s.Summary().FPictureCount, f.Pictures);
+    EXPECT_EQ(s.Summary().FFieldCount, f.Fields);
+    EXPECT_EQ(s.Summary().FDisplayedFrames, f.DisplayedFrames);
+    EXPECT_EQ(s.Summary().FFrameCount, f.Frames);
+    EXPECT_EQ(s.Summary().FPullDown, f.PullDown);
+    EXPECT_EQ(s.Summary().FDropFrame, f.DropFrame);
+    EXPECT_EQ(s.Summary().FVariableBitRate, f.VariableBitRate);
+    EXPECT_EQ(s.Summary().FMaxGopPictures, f.MaxGop);
+    EXPECT_EQ(s.Summary().FGopCount, f.Gops);
+    EXPECT_EQ(s.Summary().FSequenceHeaderCount, f.SequenceHeaders);
+    EXPECT_EQ(s.Summary().FSequenceEndCount, f.SequenceEnds);
+    EXPECT_EQ(s.Summary().FStartTimeCode, f.Start);
+    EXPECT_EQ(s.ForeignBlocks().size(), f.ForeignBlocks);
     EXPECT_EQ(a.Messages.size(), f.ForeignBlocks);
-    EXPECT_TRUE(s.FHeaders.empty());
+    EXPECT_TRUE(s.Headers().empty());
 }
 
 TEST_P(AnalysisSamples, TreeFromCacheAgreesWithDirectList) {
@@ -98,13 +98,13 @@ TEST_P(AnalysisSamples, TreeFromCacheAgreesWithDirectList) {
     }
     EXPECT_EQ(built.Kinds(), always);
     EXPECT_EQ(loaded.Kinds(), always);
-    EXPECT_EQ(loaded.Stream->FGopCount, 0) << "loaded, not scanned";
+    EXPECT_TRUE(loaded.Stream->AnsweredFromCache()) << "loaded, not scanned";
     for (const TAnalysed* a : {&built, &loaded}) {
-        EXPECT_DOUBLE_EQ(a->Stream->FPictureCount, f.Pictures);
-        EXPECT_EQ(a->Stream->FFieldCount, f.Fields);
-        EXPECT_EQ(a->Stream->FMaxGopPictures, f.MaxGop);
-        EXPECT_EQ(a->Stream->FSequenceEndCount, f.SequenceEnds);
-        EXPECT_EQ(a->Stream->FWidth, f.Width);
+        EXPECT_DOUBLE_EQ(a->Stream->Summary().FPictureCount, f.Pictures);
+        EXPECT_EQ(a->Stream->Summary().FFieldCount, f.Fields);
+        EXPECT_EQ(a->Stream->Summary().FMaxGopPictures, f.MaxGop);
+        EXPECT_EQ(a->Stream->Summary().FSequenceEndCount, f.SequenceEnds);
+        EXPECT_EQ(a->Stream->Summary().FWidth, f.Width);
     }
 }
 
@@ -127,7 +127,7 @@ TEST(AnalysisSamplesCutList, RemovingTheCutListGivesTheCleanStream) {
     const std::vector<uint8_t> bytes = ReadFileBytes(path);
     std::vector<uint8_t> cleaned;
     int64_t from = 0;
-    for (const TDataBlock& block : a.Stream->FUnformattedBlocks) {
+    for (const TDataBlock& block : a.Stream->ForeignBlocks()) {
         cleaned.insert(cleaned.end(), bytes.begin() + from, bytes.begin() + block.Position);
         from = block.Position + block.Length;
     }

@@ -2,6 +2,7 @@
 // table and the finalisation.
 #include <gtest/gtest.h>
 
+#include "analysis/frame_count_rule.h"
 #include "settings/processing_mode.h"
 #include "support/analyser_run.h"
 
@@ -36,43 +37,43 @@ TEST(AnalysisStatistics, FramePicturesAt25) {
     TAnalysed a =
         Analyse(Mpeg2Stream(3, std::vector<TPic>(100, TPic{1, 1, 0})), dir.File("s.m2v"), kQuickMode);
     const TM2VStream& s = *a.Stream;
-    EXPECT_DOUBLE_EQ(s.FPictureCount, 100);
-    EXPECT_EQ(s.FFieldCount, 200);
-    EXPECT_EQ(s.FDisplayedFrames, 100);
-    EXPECT_EQ(s.FFrameCount, 100);
-    EXPECT_FALSE(s.FPullDown);
+    EXPECT_DOUBLE_EQ(s.Summary().FPictureCount, 100);
+    EXPECT_EQ(s.Summary().FFieldCount, 200);
+    EXPECT_EQ(s.Summary().FDisplayedFrames, 100);
+    EXPECT_EQ(s.Summary().FFrameCount, 100);
+    EXPECT_FALSE(s.Summary().FPullDown);
 }
 
 TEST(AnalysisStatistics, RepeatFirstFieldAt2997MakesPulldown) {
     const std::vector<TPic> pics = {{1, 1, 1}, {1, 0, 0}, {1, 0, 1}, {1, 1, 0}};
     TempDir dir;
     TAnalysed a = Analyse(Mpeg2Stream(4, pics), dir.File("a.m2v"), kQuickMode);
-    EXPECT_EQ(a.Stream->FFieldCount, 10);
-    EXPECT_EQ(a.Stream->FDisplayedFrames, 5);
-    EXPECT_TRUE(a.Stream->FPullDown);
-    EXPECT_EQ(a.Stream->FFrameCount, 5);
-    EXPECT_DOUBLE_EQ(a.Stream->FPictureCount, 4);
+    EXPECT_EQ(a.Stream->Summary().FFieldCount, 10);
+    EXPECT_EQ(a.Stream->Summary().FDisplayedFrames, 5);
+    EXPECT_TRUE(a.Stream->Summary().FPullDown);
+    EXPECT_EQ(a.Stream->Summary().FFrameCount, 5);
+    EXPECT_DOUBLE_EQ(a.Stream->Summary().FPictureCount, 4);
 
     TAnalysed pal = Analyse(Mpeg2Stream(3, pics), dir.File("b.m2v"), kQuickMode);
-    EXPECT_EQ(pal.Stream->FDisplayedFrames, 4);
-    EXPECT_FALSE(pal.Stream->FPullDown);
+    EXPECT_EQ(pal.Stream->Summary().FDisplayedFrames, 4);
+    EXPECT_FALSE(pal.Stream->Summary().FPullDown);
 }
 
 TEST(AnalysisStatistics, FieldPicturesCountHalves) {
     TempDir dir;
     TAnalysed two =
         Analyse(Mpeg2Stream(3, {{1, 1, 0, 1}, {1, 1, 0, 2}}), dir.File("a.m2v"), kShowExtendedTreeMode);
-    EXPECT_EQ(two.Stream->FFieldCount, 2);
-    EXPECT_DOUBLE_EQ(two.Stream->FPictureCount, 1);
+    EXPECT_EQ(two.Stream->Summary().FFieldCount, 2);
+    EXPECT_DOUBLE_EQ(two.Stream->Summary().FPictureCount, 1);
 
     TAnalysed odd =
         Analyse(Mpeg2Stream(4, std::vector<TPic>(25, TPic{1, 1, 0, 1})), dir.File("b.m2v"), kQuickMode);
-    EXPECT_EQ(odd.Stream->FFieldCount, 25);
-    EXPECT_EQ(odd.Stream->FDisplayedFrames, 12);
-    EXPECT_FALSE(odd.Stream->FPullDown);
-    EXPECT_EQ(odd.Stream->FFrameCount, 12);
-    EXPECT_DOUBLE_EQ(odd.Stream->FPictureCount, 13);
-    EXPECT_EQ(odd.Stream->FMaxGopPictures, 13);
+    EXPECT_EQ(odd.Stream->Summary().FFieldCount, 25);
+    EXPECT_EQ(odd.Stream->Summary().FDisplayedFrames, 12);
+    EXPECT_FALSE(odd.Stream->Summary().FPullDown);
+    EXPECT_EQ(odd.Stream->Summary().FFrameCount, 12);
+    EXPECT_DOUBLE_EQ(odd.Stream->Summary().FPictureCount, 13);
+    EXPECT_EQ(odd.Stream->Summary().FMaxGopPictures, 13);
 }
 
 TEST(AnalysisStatistics, LargestGop) {
@@ -86,29 +87,13 @@ TEST(AnalysisStatistics, LargestGop) {
         }
     }
     TAnalysed a = Analyse(b, dir.File("s.m2v"), kQuickMode);
-    EXPECT_EQ(a.Stream->FMaxGopPictures, 15);
+    EXPECT_EQ(a.Stream->Summary().FMaxGopPictures, 15);
 }
 
-// Sets the last three pictures' types and flags and asks for the frame count of 10 fields.
+// The frame count of 9 fields after the last three pictures' types and flags.
 int64_t FramesFor(const std::array<int, 3>& types, const std::array<int, 3>& tff,
                   const std::array<int, 3>& rff) {
-    static TempDir dir;
-    TStreamBuilder b;
-    b.SequenceHeader();
-    b.WriteToFile(dir.File("one.m2v"));
-    TM2VStream s(dir.File("one.m2v"));
-    s.FPrevPrevPictureType = types[0];
-    s.FPrevPictureType = types[1];
-    s.FPictureHeader.picture_coding_type = types[2];
-    s.FPrevPrevTopFieldFirst = tff[0];
-    s.FPrevTopFieldFirst = tff[1];
-    s.FPictureCodingExtension.top_field_first = tff[2];
-    s.FPrevPrevRepeatFirstField = rff[0];
-    s.FPrevRepeatFirstField = rff[1];
-    s.FPictureCodingExtension.repeat_first_field = rff[2];
-    s.FFieldCount = 9;
-    s.ComputeFrameCount();
-    return s.FDisplayedFrames;
+    return DisplayedFramesFor(TPictureHistory{types, tff, rff}, 9);
 }
 
 TEST(AnalysisStatistics, PulldownPatternTableLastMatchDecides) {
@@ -169,9 +154,9 @@ TEST(AnalysisStatistics, Mpeg1CountsByDisplayIndex) {
         SCOPED_TRACE(i);
         TempDir dir;
         TAnalysed a = Analyse(Mpeg1Stream(cases[i].Pictures), dir.File("s.m2v"), kQuickMode);
-        EXPECT_EQ(a.Stream->FMpegVersion, 1);
-        EXPECT_DOUBLE_EQ(a.Stream->FPictureCount, cases[i].PictureCount);
-        EXPECT_EQ(a.Stream->FFieldCount, cases[i].FieldCount);
+        EXPECT_EQ(a.Stream->Summary().FMpegVersion, 1);
+        EXPECT_DOUBLE_EQ(a.Stream->Summary().FPictureCount, cases[i].PictureCount);
+        EXPECT_EQ(a.Stream->Summary().FFieldCount, cases[i].FieldCount);
     }
 }
 
@@ -183,9 +168,9 @@ TEST(AnalysisStatistics, StreamWithoutGopHeaders) {
         b.Picture(1, p).PictureCodingExtension().Slices(1, 1);
     }
     TAnalysed a = Analyse(b, dir.File("s.m2v"), kQuickMode);
-    EXPECT_EQ(a.Stream->FMaxGopPictures, 5);
-    EXPECT_EQ(a.Stream->FStartTimeCode, TTimeCode{});
-    EXPECT_EQ(a.Stream->FGopCount, 0);
+    EXPECT_EQ(a.Stream->Summary().FMaxGopPictures, 5);
+    EXPECT_EQ(a.Stream->Summary().FStartTimeCode, TTimeCode{});
+    EXPECT_EQ(a.Stream->Summary().FGopCount, 0);
 }
 
 TEST(AnalysisStatistics, StreamWideFlagsAndStartTime) {
@@ -203,9 +188,9 @@ TEST(AnalysisStatistics, StreamWideFlagsAndStartTime) {
     g.time_code_hours = 5;
     b.Gop(g).Picture(1, 0).PictureCodingExtension().Slices(1, 1);
     TAnalysed a = Analyse(b, dir.File("s.m2v"), kQuickMode);
-    EXPECT_TRUE(a.Stream->FDropFrame);
-    EXPECT_TRUE(a.Stream->FVariableBitRate);
-    EXPECT_EQ(a.Stream->FStartTimeCode, (TTimeCode{1, 2, 3, 4}));
+    EXPECT_TRUE(a.Stream->Summary().FDropFrame);
+    EXPECT_TRUE(a.Stream->Summary().FVariableBitRate);
+    EXPECT_EQ(a.Stream->Summary().FStartTimeCode, (TTimeCode{1, 2, 3, 4}));
 }
 
 }  // namespace

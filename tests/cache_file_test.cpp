@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "analysis/header_kinds.h"
-#include "analysis/processing_options.h"
 #include "cache/cache_format.h"
 #include "common/progress_sink.h"
 #include "settings/processing_mode.h"
@@ -98,10 +97,10 @@ TEST(CacheFile, ThreePictureStreamGivesTheDocumentedBytes) {
     // The GOP record carries its number and the first picture its cut position (the sequence header).
     EXPECT_EQ(ValueAt<int32_t>(bytes, 443 + 2 + 52 + 2 + 52 + 2 + 36), 1);
     // The list was rebuilt from the file: 52-byte sequence header, Index over every record.
-    ASSERT_EQ(a.Stream->FHeaders.size(), 10);
-    EXPECT_EQ(a.Stream->FHeaders[0].Data.size(), 52u);
-    EXPECT_EQ(a.Stream->FHeaders[9].Kind, kind::FileEnd);
-    EXPECT_EQ(a.Stream->FHeaders[9].Index, 9);
+    ASSERT_EQ(a.Stream->Headers().size(), 10);
+    EXPECT_EQ(a.Stream->Headers()[0].Data.size(), 52u);
+    EXPECT_EQ(a.Stream->Headers()[9].Kind, kind::FileEnd);
+    EXPECT_EQ(a.Stream->Headers()[9].Index, 9);
 }
 
 TEST(CacheFile, UnchangedStreamLoadsTheCacheAndTouchedStreamIsScannedAgain) {
@@ -110,20 +109,20 @@ TEST(CacheFile, UnchangedStreamLoadsTheCacheAndTouchedStreamIsScannedAgain) {
     ThreePictureStream().WriteToFile(path);
     SetModificationTime(path, 1000000000);
     TAnalysed first = AnalyseFile(path, kShowTreeMode);
-    EXPECT_EQ(first.Stream->FGopCount, 1);
+    EXPECT_EQ(first.Stream->Summary().FGopCount, 1);
 
     TAnalysed second = AnalyseFile(path, kShowTreeMode);
-    EXPECT_EQ(second.Stream->FGopCount, 0) << "a valid cache skips the scan";
+    EXPECT_TRUE(second.Stream->AnsweredFromCache()) << "a valid cache skips the scan";
     EXPECT_EQ(second.Kinds(), first.Kinds());
-    EXPECT_DOUBLE_EQ(second.Stream->FPictureCount, 3.0);
-    EXPECT_EQ(second.Stream->FWidth, 720);
+    EXPECT_DOUBLE_EQ(second.Stream->Summary().FPictureCount, 3.0);
+    EXPECT_EQ(second.Stream->Summary().FWidth, 720);
 
     SetModificationTime(path, 1000000005);
     TAnalysed third = AnalyseFile(path, kShowTreeMode);
-    EXPECT_EQ(third.Stream->FGopCount, 1) << "a touched stream is scanned again";
+    EXPECT_EQ(third.Stream->Summary().FGopCount, 1) << "a touched stream is scanned again";
 
     TAnalysed rewrite = AnalyseFile(path, kRewriteCacheMode);
-    EXPECT_EQ(rewrite.Stream->FGopCount, 1) << "rewrite cache always scans";
+    EXPECT_EQ(rewrite.Stream->Summary().FGopCount, 1) << "rewrite cache always scans";
 }
 
 TEST(CacheFile, DropFrameFlagOfAnyGopSurvivesTheCache) {
@@ -135,14 +134,15 @@ TEST(CacheFile, DropFrameFlagOfAnyGopSurvivesTheCache) {
     b.Gop({.drop_frame_flag = 1});
     b.Picture(1, 0).PictureCodingExtension().Slices(1, 2);
     const TAnalysed scanned = Analyse(b, path, kShowTreeMode);
-    ASSERT_TRUE(scanned.Stream->FDropFrame);
+    ASSERT_TRUE(scanned.Stream->Summary().FDropFrame);
     const TAnalysed loaded = AnalyseFile(path, kShowTreeMode);
-    ASSERT_EQ(loaded.Stream->FGopCount, 0) << "the second run loads the cache";
-    EXPECT_TRUE(loaded.Stream->FDropFrame) << "the cache header has no drop-frame byte; the GOP records tell";
+    ASSERT_TRUE(loaded.Stream->AnsweredFromCache()) << "the second run loads the cache";
+    EXPECT_TRUE(loaded.Stream->Summary().FDropFrame)
+        << "the cache header has no drop-frame byte; the GOP records tell";
 
     const std::string plain = dir.File("plain.m2v");
     Analyse(ThreePictureStream(), plain, kShowTreeMode);
-    EXPECT_FALSE(AnalyseFile(plain, kShowTreeMode).Stream->FDropFrame);
+    EXPECT_FALSE(AnalyseFile(plain, kShowTreeMode).Stream->Summary().FDropFrame);
 }
 
 TEST(CacheFile, ValidOnlyWithStampMagicAndFileSizeField) {
@@ -162,7 +162,7 @@ TEST(CacheFile, ValidOnlyWithStampMagicAndFileSizeField) {
         bytes[d.At] ^= d.Value;
         WriteFileBytes(path + ".vnf", bytes);
         TAnalysed a = AnalyseFile(path, kShowTreeMode);
-        EXPECT_EQ(a.Stream->FGopCount, 1) << "an invalid cache is rebuilt by a scan";
+        EXPECT_EQ(a.Stream->Summary().FGopCount, 1) << "an invalid cache is rebuilt by a scan";
         EXPECT_EQ(ReadFileBytes(path + ".vnf"), good);
     }
 }
@@ -206,28 +206,29 @@ TEST(CacheFile, StreamChangedDuringTheScanGetsNoCacheAndIsNamed) {
         const std::string path = dir.File("clip.m2v");
         TwelveGopStream().WriteToFile(path);
         TM2VStream stream(path);
-        ApplyProcessingMode(stream, kShowTreeMode);
         TMessageCapture messages;
-        stream.OnLog = messages.TextSink();
+        TAnalysisHooks hooks;
+        hooks.OnLog = messages.TextSink();
         bool changed = false;
-        stream.OnYield = [&] {
+        hooks.OnYield = [&] {
             if (!std::exchange(changed, true)) {
                 change.Apply(path);
             }
+            return false;
         };
-        stream.ParseStream(true, false);
+        stream.ParseStream(AnalysisOptionsForMode(kShowTreeMode), hooks);
         ASSERT_TRUE(changed);
         EXPECT_FALSE(std::filesystem::exists(path + ".vnf"));
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
             << "no temporary file is left either";
         EXPECT_EQ(messages.Texts(),
                   std::vector<std::string>{path + " changed during the analysis; the cache was not written"});
-        EXPECT_EQ(stream.FGopCount, 12) << "the summary of what was read stays";
+        EXPECT_EQ(stream.Summary().FGopCount, 12) << "the summary of what was read stays";
         EXPECT_EQ(stream.HeaderCount(), 2 + 12 * 3 + 1) << "and so does the header list";
         stream.CloseFile();
 
         TAnalysed next = AnalyseFile(path, kShowTreeMode);
-        EXPECT_EQ(next.Stream->FGopCount, 12) << "the next run scans";
+        EXPECT_EQ(next.Stream->Summary().FGopCount, 12) << "the next run scans";
         EXPECT_TRUE(std::filesystem::exists(path + ".vnf"));
     }
 }
@@ -245,8 +246,9 @@ TEST(CacheFile, CacheOfAnotherSizeWithTheSameTimeIsNotLoaded) {
         SetModificationTime(path, written);
 
         TAnalysed copy = AnalyseFile(path, kShowTreeMode);
-        EXPECT_NE(copy.Stream->FGopCount, 0) << "the copy is scanned, not answered from the cache";
-        EXPECT_EQ(AnalyseFile(path, kShowTreeMode).Stream->FGopCount, 0) << "its own cache is then loaded";
+        EXPECT_FALSE(copy.Stream->AnsweredFromCache()) << "the copy is scanned, not answered from the cache";
+        EXPECT_TRUE(AnalyseFile(path, kShowTreeMode).Stream->AnsweredFromCache())
+            << "its own cache is then loaded";
     }
 }
 
@@ -267,13 +269,13 @@ TEST(CacheFile, LoadingNeverStampsTheCacheForAStreamChangedMeanwhile) {
     } bar;
     bar.Path = path;
     TM2VStream stream(path);
-    ApplyProcessingMode(stream, kShowTreeMode);
-    stream.SetProgressBar(&bar);
-    stream.ParseStream(true, false);
-    ASSERT_EQ(stream.FGopCount, 0) << "the cache was loaded";
+    TAnalysisHooks hooks;
+    hooks.Progress = &bar;
+    stream.ParseStream(AnalysisOptionsForMode(kShowTreeMode), hooks);
+    ASSERT_GT(bar.Min(), 0) << "the cache was loaded";
     stream.CloseFile();
     EXPECT_EQ(ReadFileBytes(path + ".vnf"), cacheBytes);
-    EXPECT_EQ(AnalyseFile(path, kShowTreeMode).Stream->FGopCount, 12)
+    EXPECT_EQ(AnalyseFile(path, kShowTreeMode).Stream->Summary().FGopCount, 12)
         << "the touched stream is scanned again";
 }
 
@@ -300,10 +302,10 @@ TEST(CacheFile, RepeatedSequenceHeadersAreShortEntriesWithBackFilledOrdinal) {
     EXPECT_EQ(repeats, 99);
     EXPECT_EQ(extRepeats, 99);
     int gop = 0;
-    for (int64_t i = 0; i < a.Stream->FHeaders.size(); ++i) {
-        if (a.Stream->FHeaders.Kind(i) == kind::SequenceHeader) {
+    for (int64_t i = 0; i < a.Stream->Headers().size(); ++i) {
+        if (a.Stream->Headers().Kind(i) == kind::SequenceHeader) {
             ++gop;
-            const TSequenceHeaderRecord rec = a.Stream->FHeaders[i].As<TSequenceHeaderRecord>();
+            const TSequenceHeaderRecord rec = a.Stream->Headers()[i].As<TSequenceHeaderRecord>();
             EXPECT_EQ(static_cast<int64_t>(rec.Ordinal), gop);
             EXPECT_EQ(rec.bit_rate_value, 15000u);
         }
@@ -328,8 +330,8 @@ TEST(CacheFile, DamagedCacheKeepsWhatWasLoadedAndReportsUnknownTags) {
     TM2VStream s(path);
     s.LoadCache(path + ".vnf", true);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Incorrect cache file. Error code: 1337"});
-    ASSERT_EQ(s.FHeaders.size(), 4);
-    EXPECT_EQ(s.FHeaders.Kind(3), 1337);
+    ASSERT_EQ(s.Headers().size(), 4);
+    EXPECT_EQ(s.Headers().Kind(3), 1337);
     s.CloseFile();
 
     // Every cut of the file, and absurd header values, load without a crash.
@@ -342,10 +344,9 @@ TEST(CacheFile, DamagedCacheKeepsWhatWasLoadedAndReportsUnknownTags) {
         WriteFileBytes(path + ".vnf", bytes);
         TM2VStream t(path);
         TProgressValues bar;
-        t.SetProgressBar(&bar);
-        t.LoadCache(path + ".vnf", false);
+        t.LoadCache(path + ".vnf", false, &bar);
         t.CloseFile();
-        EXPECT_LE(t.FHeaders.size(), 10);
+        EXPECT_LE(t.Headers().size(), 10);
     }
 }
 
@@ -370,10 +371,10 @@ TEST(CacheFile, LongCacheLoadsInOrderAndDamageFarInKeepsWhatCameBefore) {
 
     auto picturePositions = [](const TM2VStream& s) {
         std::vector<int64_t> positions;
-        for (int64_t i = 0; i < s.FHeaders.size(); ++i) {
-            if (s.FHeaders.Kind(i) == kind::PictureHeader) {
+        for (int64_t i = 0; i < s.Headers().size(); ++i) {
+            if (s.Headers().Kind(i) == kind::PictureHeader) {
                 // A copy: the packed field must not be bound to push_back's reference.
-                const int64_t position = s.FHeaders[i].As<TPictureHeaderRecord>().file_position;
+                const int64_t position = s.Headers()[i].As<TPictureHeaderRecord>().file_position;
                 positions.push_back(position);
             }
         }
@@ -384,7 +385,7 @@ TEST(CacheFile, LongCacheLoadsInOrderAndDamageFarInKeepsWhatCameBefore) {
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
     EXPECT_EQ(std::adjacent_find(positions.begin(), positions.end()), positions.end());
     TAnalysed reloaded = AnalyseFile(path, kShowTreeMode);
-    EXPECT_EQ(reloaded.Stream->FGopCount, 0) << "answered by the cache";
+    EXPECT_TRUE(reloaded.Stream->AnsweredFromCache()) << "answered by the cache";
     EXPECT_EQ(picturePositions(*reloaded.Stream), positions);
 
     // The record boundaries after the first 500,000 bytes.
@@ -403,7 +404,7 @@ TEST(CacheFile, LongCacheLoadsInOrderAndDamageFarInKeepsWhatCameBefore) {
         TM2VStream s(path);
         s.LoadCache(path + ".vnf", true);
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Incorrect cache file. Error code: 1337"});
-        EXPECT_EQ(s.FHeaders.size(), records + 1);
+        EXPECT_EQ(s.Headers().size(), records + 1);
     }
     // Cut inside the record there: it is kept with its missing bytes as zero.
     std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(at + 5));
@@ -411,7 +412,7 @@ TEST(CacheFile, LongCacheLoadsInOrderAndDamageFarInKeepsWhatCameBefore) {
     {
         TM2VStream s(path);
         s.LoadCache(path + ".vnf", true);
-        EXPECT_EQ(s.FHeaders.size(), records + 1);
+        EXPECT_EQ(s.Headers().size(), records + 1);
     }
 }
 
@@ -459,11 +460,11 @@ TEST(CacheFile, UnwritableCacheKeepsTheListInMemoryAndSaysWhy) {
         WriteFileBytes(victim, {'k', 'e', 'e', 'p'});
         c.occupy(path + ".vnf", victim);
         TAnalysed a = AnalyseFile(path, kShowTreeMode);
-        EXPECT_EQ(a.Stream->FHeaders.size(), 10);
+        EXPECT_EQ(a.Stream->Headers().size(), 10);
         ASSERT_EQ(a.Messages.size(), 1u);
         EXPECT_EQ(a.Messages[0], "The analysis cache " + path + ".vnf could not be written " + c.reason +
                                      "; the header list is kept in memory.");
-        EXPECT_EQ(a.Stream->FHeaders[0].Data.size(), sizeof(TSequenceHeaderRecord));
+        EXPECT_EQ(a.Stream->Headers()[0].Data.size(), sizeof(TSequenceHeaderRecord));
         EXPECT_EQ(ReadFileBytes(path), stream);
         if (std::string_view(c.name) == "DanglingLink") {
             EXPECT_FALSE(fs::exists(victim)) << "a file was made where the link points";
@@ -482,7 +483,7 @@ TEST(CacheFile, StreamNameTooLongForACacheIsAnalysedWithoutOne) {
     for (const std::string& path : {fits, tooLong}) {
         ThreePictureStream().WriteToFile(path);
         TAnalysed a = AnalyseFile(path, kShowTreeMode);
-        EXPECT_EQ(a.Stream->FHeaders.size(), 10);
+        EXPECT_EQ(a.Stream->Headers().size(), 10);
         if (path == fits) {
             EXPECT_TRUE(a.Messages.empty());
             EXPECT_TRUE(std::filesystem::exists(path + ".vnf"));
@@ -517,8 +518,8 @@ TEST(CacheFile, CacheCutShortByAFullDiskIsRemovedNotLoaded) {
     EXPECT_FALSE(std::filesystem::exists(path + ".vnf"));
     ASSERT_EQ(a.Messages.size(), 1u);
     EXPECT_NE(a.Messages[0].find("could not be written"), std::string::npos);
-    EXPECT_DOUBLE_EQ(a.Stream->FPictureCount, 40);
-    EXPECT_EQ(a.Stream->FFieldCount, 80);
+    EXPECT_DOUBLE_EQ(a.Stream->Summary().FPictureCount, 40);
+    EXPECT_EQ(a.Stream->Summary().FFieldCount, 80);
 }
 
 // Remembers every position the work sets.
@@ -544,12 +545,14 @@ TEST(CacheFile, ProgressCoversScanAndLoad) {
     b.WriteToFile(path);
     const int64_t blocks = static_cast<int64_t>(std::filesystem::file_size(path)) / kReaderBufferSize;
     ASSERT_EQ(blocks, 2);
+    int64_t scannedGops = 0;
     {
         TM2VStream s(path);
         TRecordingProgress bar;
-        s.SetProgressBar(&bar);
-        s.FQuickMode = false;
-        s.ParseStream(true, false);
+        TAnalysisHooks hooks;
+        hooks.Progress = &bar;
+        s.ParseStream({TListing::Headers, TCacheUse::Use}, hooks);
+        scannedGops = s.Summary().FGopCount;
         // Loading after the scan: from 0 to 300 pictures, starting at 85 %; each picture whose display
         // index is more than 100 away from the bar's position sets it to 85 % + 15 % of the index,
         // which holds up to index 182 (bar at 255 + 27).
@@ -564,10 +567,10 @@ TEST(CacheFile, ProgressCoversScanAndLoad) {
     }
     TM2VStream again(path);
     TRecordingProgress bar;
-    again.SetProgressBar(&bar);
-    again.FQuickMode = false;
-    again.ParseStream(true, false);
-    EXPECT_EQ(again.FGopCount, 0);
+    TAnalysisHooks hooks;
+    hooks.Progress = &bar;
+    again.ParseStream({TListing::Headers, TCacheUse::Use}, hooks);
+    EXPECT_EQ(again.Summary().FGopCount, scannedGops) << "a run answered from the cache counts its GOPs";
     EXPECT_EQ(bar.Min(), 255);
     EXPECT_EQ(bar.Max(), 300);
     EXPECT_EQ(bar.Positions[0], 255);

@@ -166,9 +166,33 @@ TEST(CliInfo, RewriteCacheDeletesTheCacheFirst) {
     std::filesystem::copy_file(std::string(VELMORA_TEST_DATA_DIR) + "/pal_gop_seq.m2v", copy);
     ASSERT_EQ(RunCli("info '" + copy + "' --mode tree", dir).Status, 0);
     const TRun reload = RunCli("info '" + copy + "' --mode tree --json", dir);
-    EXPECT_EQ(nlohmann::json::parse(reload.Out)["gop_count"], 0) << "loaded from the cache";
+    EXPECT_EQ(nlohmann::json::parse(reload.Out)["gop_count"], 3) << "loaded from the cache";
     const TRun rewrite = RunCli("info '" + copy + "' --mode rewrite-cache --json", dir);
     EXPECT_EQ(nlohmann::json::parse(rewrite.Out)["gop_count"], 3) << "scanned again";
+}
+
+// A run answered from the cache reports what the scan that wrote the cache reported, the counts the
+// cache header has no field for included. The cache keeps no foreign data, so the scan's list of it
+// and its messages about it are the scan's alone.
+TEST(CliInfo, ACacheLoadReportsWhatTheScanReported) {
+    for (const char* sample : {"pal_gop_seq.m2v", "two_sequences.m2v", "drop_frame.m2v", "mpeg1.m1v",
+                               "ntsc_interlaced.m2v", "soft_pulldown.m2v", "foreign_packets.m2v"}) {
+        TempDir dir;
+        const std::string copy = dir.File(sample);
+        std::filesystem::copy_file(std::string(VELMORA_TEST_DATA_DIR) + "/" + sample, copy);
+        const TRun scan = RunCli("info '" + copy + "' --mode tree --json", dir);
+        ASSERT_EQ(scan.Status, 0) << sample << ": " << scan.Err;
+        ASSERT_TRUE(std::filesystem::exists(copy + ".vnf")) << sample;
+        const TRun load = RunCli("info '" + copy + "' --mode tree --json", dir);
+        ASSERT_EQ(load.Status, 0) << sample << ": " << load.Err;
+        nlohmann::json scanned = nlohmann::json::parse(scan.Out);
+        nlohmann::json loaded = nlohmann::json::parse(load.Out);
+        for (nlohmann::json* info : {&scanned, &loaded}) {
+            info->erase("foreign_data");
+            info->erase("messages");
+        }
+        EXPECT_EQ(loaded, scanned) << sample;
+    }
 }
 
 }  // namespace

@@ -100,8 +100,8 @@ class CliTools : public ::testing::Test {
     TCliResult Run(const std::string& args) { return RunCli(VELMORA_CLI_PATH, dir_.path().string(), args); }
     int64_t CutPosition(int64_t picture) {
         TAnalysed a = AnalyseFile(dir_.File("sample.m2v"), kShowExtendedTreeMode);
-        return TCutPositions(dir_.File("sample.m2v"), a.Stream->FHeaders)
-            .At(PictureEntryIndex(a.Stream->FHeaders, picture).value())
+        return TCutPositions(dir_.File("sample.m2v"), a.Stream->Headers())
+            .At(PictureEntryIndex(a.Stream->Headers(), picture).value())
             .value();
     }
     std::vector<uint8_t> Slice(int64_t from, int64_t to) {
@@ -320,8 +320,8 @@ TEST_F(CliTools, CutAddressesGopsAndTimeCodes) {
     };
     TAnalysed a = AnalyseFile(dir_.File("sample.m2v"), kShowTreeMode);
     std::vector<int64_t> gops;
-    TCutPositions positions(dir_.File("sample.m2v"), a.Stream->FHeaders);
-    for (const TGopEntry& gop : ListGops(a.Stream->FHeaders)) {
+    TCutPositions positions(dir_.File("sample.m2v"), a.Stream->Headers());
+    for (const TGopEntry& gop : ListGops(a.Stream->Headers())) {
         gops.push_back(*positions.At(gop.Picture));
     }
     ASSERT_EQ(gops.size(), 9u);

@@ -203,21 +203,19 @@ TEST(ConformanceIndex, TranscriptCountsAgreeWithTheHeaderScanOfEveryStream) {
         EXPECT_EQ(start, row.FirstTimeCode.empty() ? noGop : row.FirstTimeCode);
         EXPECT_TRUE(quick["foreign_data"].empty());
 
-        // Every full scan counts alike; a run answered from the cache has the counts of its header
-        // but no GOP or sequence header count, which the cache does not keep.
+        // Every full scan counts alike, and a run answered from the cache counts as the scan did.
         for (const char* title :
              {"tree: info --json", "extended-tree: info --json", "rewrite-cache: info --json",
               "tree: info --json, answered from the cache"}) {
             SCOPED_TRACE(title);
             const nlohmann::json other = Summary(sections, title);
             ASSERT_TRUE(other.is_object());
-            for (const char* key : {"picture_count", "field_count", "displayed_frames", "frame_count",
-                                    "pulldown", "max_gop_pictures", "sequence_end_count", "drop_frame",
-                                    "start_time_code", "variable_bit_rate", "labels"}) {
+            for (const char* key :
+                 {"picture_count", "field_count", "displayed_frames", "frame_count", "pulldown",
+                  "max_gop_pictures", "sequence_end_count", "drop_frame", "start_time_code",
+                  "variable_bit_rate", "labels", "gop_count", "sequence_header_count"}) {
                 EXPECT_EQ(other[key], quick[key]) << key;
             }
-            const bool fromCache = std::string(title).find("answered from the cache") != std::string::npos;
-            EXPECT_EQ(other["gop_count"], fromCache ? nlohmann::json(0) : quick["gop_count"]);
         }
     }
 }

@@ -89,7 +89,7 @@ TEST(CutPositions, AreTheStartOfTheHeaderRunBeforeEachIPictureInEveryLayoutAndTr
             TempDir dir;
             const std::string file = dir.File("movie.m2v");
             TAnalysed a = Analyse(laid.Builder, file, mode);
-            const THeaderList& headers = a.Stream->FHeaders;
+            const THeaderList& headers = a.Stream->Headers();
             TCutPositions positions(file, headers);
             std::vector<int64_t> found, recorded;
             for (int64_t n = 1; const std::optional<int64_t> index = PictureEntryIndex(headers, n); ++n) {
@@ -108,7 +108,9 @@ TEST(CutPositions, AreTheStartOfTheHeaderRunBeforeEachIPictureInEveryLayoutAndTr
             }
 
             TToolHooks hooks;
-            ASSERT_TRUE(CutAllGops(*a.Stream, hooks).Ok());
+            ASSERT_TRUE(CutAllGops(a.Stream->FileName(), a.Stream->Summary().FFileSize,
+                                   a.Stream->EditableHeaders(), hooks)
+                            .Ok());
             const std::vector<uint8_t> source = ReadFileBytes(file);
             std::vector<uint8_t> joined;
             std::vector<int64_t> starts;
@@ -136,13 +138,13 @@ TEST(CutPositions, AreRefusedWhenTheFileNoLongerMatchesTheList) {
     bytes.resize(static_cast<size_t>(laid.GopStarts[0]));
     WriteFileBytes(file, bytes);
 
-    TCutPositions positions(file, a.Stream->FHeaders);
-    EXPECT_EQ(positions.At(*PictureEntryIndex(a.Stream->FHeaders, 1)), 0);
-    EXPECT_EQ(positions.At(*PictureEntryIndex(a.Stream->FHeaders, 5)), std::nullopt);
+    TCutPositions positions(file, a.Stream->Headers());
+    EXPECT_EQ(positions.At(*PictureEntryIndex(a.Stream->Headers(), 1)), 0);
+    EXPECT_EQ(positions.At(*PictureEntryIndex(a.Stream->Headers(), 5)), std::nullopt);
 
     TToolHooks hooks;
     const TGopCutResult result =
-        CutAllGops(file, static_cast<int64_t>(bytes.size()), a.Stream->FHeaders, hooks);
+        CutAllGops(file, static_cast<int64_t>(bytes.size()), a.Stream->EditableHeaders(), hooks);
     EXPECT_TRUE(result.SourceFailed);
     EXPECT_FALSE(fs::exists(GopPieceName(file, 1)));
 }

@@ -123,18 +123,20 @@ TEST(FloodMessages, ForeignBlocksPastTheHundredthAreCountedAndTheCutListHeadIsKe
     for (const bool keep : {true, false}) {
         SCOPED_TRACE(keep);
         TM2VStream stream(path);
-        stream.FKeepCutList = keep;
+        TAnalysisOptions options;
+        options.KeepWholeCutList = keep;
         TMessageCapture log;
-        stream.OnLog = log.TextSink();
-        stream.ParseStream(true, false);
+        TAnalysisHooks hooks;
+        hooks.OnLog = log.TextSink();
+        stream.ParseStream(options, hooks);
         const std::vector<std::string> messages = log.Texts();
         ASSERT_EQ(messages.size(), 101u);
         EXPECT_EQ(messages[0].rfind("Find not formatted stream or data: BE - Padding Stream, FilePos: ", 0),
                   0u);
         EXPECT_EQ(messages.back(), "... and 1400 more (Find not formatted stream or data)");
-        EXPECT_EQ(stream.FUnformattedCount, 1500);
-        EXPECT_EQ(stream.FUnformattedBlocks.size(), keep ? 1500u : 1000u);
-        EXPECT_TRUE(stream.FUnformattedFound);
+        EXPECT_EQ(stream.Summary().FUnformattedCount, 1500);
+        EXPECT_EQ(stream.ForeignBlocks().size(), keep ? 1500u : 1000u);
+        EXPECT_TRUE(stream.Summary().FUnformattedFound);
     }
 }
 
@@ -190,9 +192,9 @@ TEST(FloodMessages, LongUserDataIsPassedWholeAndOnlyItsFirstTenBytesCount) {
     b.Picture(3, 1).PictureCodingExtension().Slices(1, 2);
     TempDir dir;
     const TAnalysed a = Analyse(b, dir.File("cc.m2v"), kQuickMode);
-    EXPECT_TRUE(a.Stream->FLine21Switch1);
-    EXPECT_FALSE(a.Stream->FLine21Switch2);
-    EXPECT_DOUBLE_EQ(a.Stream->FPictureCount, 2.0);
+    EXPECT_TRUE(a.Stream->Summary().FLine21Switch1);
+    EXPECT_FALSE(a.Stream->Summary().FLine21Switch2);
+    EXPECT_DOUBLE_EQ(a.Stream->Summary().FPictureCount, 2.0);
     EXPECT_TRUE(a.Messages.empty());
 }
 

@@ -29,7 +29,7 @@ std::string LastLine(const std::string& text) {
 std::vector<std::string> PageCaptions(const TM2VStream& stream, int64_t first, int64_t count) {
     TRecordingTreeSink tree;
     TreeNodeId lastPicture = kTreeRoot;
-    BuildTreePage(stream.FHeaders, first, count, tree, nullptr, stream.FGopCount, lastPicture);
+    BuildTreePage(stream.Headers(), first, count, tree, nullptr, stream.Summary().FGopCount, lastPicture);
     std::vector<std::string> captions;
     for (const TRecordedNode& node : tree.Nodes) {
         captions.push_back(node.Caption);
@@ -74,27 +74,27 @@ TEST(Limits, MillionsOfTinyPicturesAreAllListedAndCountedPastTheDisplayIndexTabl
 
     // Sequence header, GOP headers, pictures with their slice data, sequence end, file end.
     ASSERT_EQ(s.HeaderCount(), 1 + kGops + 2 * kPictures + 2);
-    EXPECT_EQ(s.FPictureCount, static_cast<double>(kPictures));
-    EXPECT_EQ(s.FGopCount, kGops);
-    EXPECT_EQ(s.FMaxGopPictures, 1000);
-    EXPECT_EQ(s.FDisplayedFrames, kPictures);
+    EXPECT_EQ(s.Summary().FPictureCount, static_cast<double>(kPictures));
+    EXPECT_EQ(s.Summary().FGopCount, kGops);
+    EXPECT_EQ(s.Summary().FMaxGopPictures, 1000);
+    EXPECT_EQ(s.Summary().FDisplayedFrames, kPictures);
     // Entries keep only their own bytes: a picture costs its 52-byte record and two 16-byte index
     // entries, the index growing by doubling (up to twice its size).
-    EXPECT_LT(s.FHeaders.MemoryBytes(), static_cast<size_t>(kPictures) * 120);
+    EXPECT_LT(s.Headers().MemoryBytes(), static_cast<size_t>(kPictures) * 120);
 
     const int64_t lastPicture = s.HeaderCount() - 4;
-    ASSERT_EQ(s.FHeaders.Kind(lastPicture), kind::PictureHeader);
-    EXPECT_EQ(s.FHeaders[lastPicture].As<TPictureHeaderRecord>().display_index, kPictures - 1);
+    ASSERT_EQ(s.Headers().Kind(lastPicture), kind::PictureHeader);
+    EXPECT_EQ(s.Headers()[lastPicture].As<TPictureHeaderRecord>().display_index, kPictures - 1);
     const std::vector<std::string> page = PageCaptions(s, lastPicture + 1, 1);
     EXPECT_NE(std::find(page.begin(), page.end(), "Display Order: 2099999"), page.end());
 
     std::ostringstream order;
-    WriteDisplayOrderReport(s.FHeaders, "tiny.m1v", order);
+    WriteDisplayOrderReport(s.Headers(), "tiny.m1v", order);
     const std::string line = LastLine(order.str());
     EXPECT_EQ(line.substr(0, 17), "GOP2100  2099000,");
     EXPECT_EQ(line.substr(line.size() - 9), ", 2099999");
     std::ostringstream structure;
-    WriteFrameStructureReport(s.FHeaders, "tiny.m1v", structure);
+    WriteFrameStructureReport(s.Headers(), "tiny.m1v", structure);
     EXPECT_EQ(LastLine(structure.str()), "GOP 002100  " + std::string(1000, 'I'));
 }
 
@@ -115,14 +115,14 @@ TEST_P(ShortFile, AnalysesInEveryModeAndEveryViewWorks) {
         SCOPED_TRACE(ProcessingModes()[static_cast<size_t>(mode)].Name);
         TAnalysed first = AnalyseFile(path, mode);
         const TM2VStream& s = *first.Stream;
-        EXPECT_EQ(s.FPictureCount, 0);
-        EXPECT_EQ(s.FGopCount, 0);
-        EXPECT_EQ(SummaryTexts(s).size(), SummaryCaptions().size());
+        EXPECT_EQ(s.Summary().FPictureCount, 0);
+        EXPECT_EQ(s.Summary().FGopCount, 0);
+        EXPECT_EQ(SummaryTexts(s.Summary()).size(), SummaryCaptions().size());
         EXPECT_EQ(PageCaptions(s, 1, 1000).size() > 0, s.HeaderCount() > 1);
         std::ostringstream report;
-        WriteDisplayOrderReport(s.FHeaders, "short.m2v", report);
+        WriteDisplayOrderReport(s.Headers(), "short.m2v", report);
         EXPECT_EQ(report.str().rfind("Information for short.m2v - Display Order.", 0), 0u);
-        if (ProcessingModes()[static_cast<size_t>(mode)].FUseCache) {
+        if (ProcessingModes()[static_cast<size_t>(mode)].Options.Cache != TCacheUse::Off) {
             const TAnalysed again = AnalyseFile(path, kShowTreeMode);
             EXPECT_EQ(again.Kinds(), first.Kinds());
         }
@@ -173,10 +173,10 @@ TEST(Limits, CacheHeaderClaimingHugeCountsAllocatesNothingForThem) {
     const TM2VStream& s = *a.Stream;
     EXPECT_TRUE(boxes.Texts().empty());
     EXPECT_EQ(static_cast<size_t>(s.HeaderCount()), listed);
-    EXPECT_EQ(s.FPictureCount, static_cast<double>(kMax));
-    EXPECT_EQ(s.FFieldCount, kMax);
-    EXPECT_LT(s.FHeaders.MemoryBytes(), size_t{16} << 20);
-    const std::vector<TSummaryText> texts = SummaryTexts(s);
+    EXPECT_EQ(s.Summary().FPictureCount, static_cast<double>(kMax));
+    EXPECT_EQ(s.Summary().FFieldCount, kMax);
+    EXPECT_LT(s.Headers().MemoryBytes(), size_t{16} << 20);
+    const std::vector<TSummaryText> texts = SummaryTexts(s.Summary());
     ASSERT_EQ(texts.size(), SummaryCaptions().size());
     EXPECT_EQ(texts[13].Text, "Picture Count: 2147483647");
     // At 25 frames per second the displayed frames are the picture count again.

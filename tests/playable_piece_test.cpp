@@ -78,7 +78,8 @@ class PlayablePiece : public ::testing::Test {
     TGopCutResult Split(TAnalysed& a, bool dropLeadingB) {
         TGopCutOptions options;
         options.Playable = {true, dropLeadingB};
-        return CutAllGops(*a.Stream, TToolHooks{}, options);
+        return CutAllGops(a.Stream->FileName(), a.Stream->Summary().FFileSize, a.Stream->EditableHeaders(),
+                          TToolHooks{}, options);
     }
 
     TempDir dir_;
@@ -167,17 +168,17 @@ TEST_F(PlayablePiece, PiecesThatStartWithASequenceHeaderKeepIt) {
 // A range cut from a B picture starts at the I picture of its GOP, with the GOP header in front of it.
 TEST_F(PlayablePiece, RangeCutFromAPictureInsideAGop) {
     TAnalysed a = Analysed(OneSequenceStream());
-    const THeaderList& headers = a.Stream->FHeaders;
+    const THeaderList& headers = a.Stream->Headers();
     const int64_t b = *PictureEntryIndex(headers, 6);  // the first B picture of GOP 2
     const std::optional<int64_t> intra = PlayableStartPicture(headers, b);
     ASSERT_EQ(intra, PictureEntryIndex(headers, 5));
-    TCutPositions positions(a.Stream->FFileName, headers);
+    TCutPositions positions(a.Stream->FileName(), headers);
     const int64_t start = *positions.At(*intra);
     const int64_t finish = *positions.At(*PictureEntryIndex(headers, 11));
 
     TPlayableEdits edits;
     ASSERT_TRUE(
-        CutPlayable(a.Stream->FFileName, dir_.File("cut.m2v"), headers, *intra, start, finish, true, edits));
+        CutPlayable(a.Stream->FileName(), dir_.File("cut.m2v"), headers, *intra, start, finish, true, edits));
     EXPECT_TRUE(edits.SequenceHeaderAdded && edits.ClosedGopSet && edits.SequenceEndAdded);
     EXPECT_EQ(edits.DroppedPictures, 2);
     TStreamBuilder expected;
@@ -209,7 +210,9 @@ TEST_F(PlayablePiece, GopsOfPPicturesFindTheirSequenceHeaderByReading) {
 
 TEST_F(PlayablePiece, WithoutPlayableThePiecesStayExactCopies) {
     TAnalysed a = Analysed(OneSequenceStream());
-    ASSERT_TRUE(CutAllGops(*a.Stream, TToolHooks{}, TGopCutOptions{}).Ok());
+    ASSERT_TRUE(CutAllGops(a.Stream->FileName(), a.Stream->Summary().FFileSize, a.Stream->EditableHeaders(),
+                           TToolHooks{}, TGopCutOptions{})
+                    .Ok());
     std::vector<uint8_t> joined;
     for (int g = 1; g <= 3; ++g) {
         const std::vector<uint8_t> piece = Piece(g);

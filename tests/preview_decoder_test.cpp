@@ -106,11 +106,11 @@ struct TPreviewedStream {
             KeepFirstSequenceHeader(Path);
         }
         Analysed = AnalyseFile(Path, kShowTreeMode);
-        Pictures = PictureEntries(Analysed.Stream->FHeaders);
+        Pictures = PictureEntries(Analysed.Stream->Headers());
     }
     TRgbImage Decode(int64_t Entry) {
         TFileStreamReader reader(Path);
-        return MakePictureDecoder(reader)->DecodePicture(Analysed.Stream->FHeaders, Entry);
+        return MakePictureDecoder(reader)->DecodePicture(Analysed.Stream->Headers(), Entry);
     }
     std::string Failure(int64_t Entry) {
         try {
@@ -178,7 +178,7 @@ TEST(PreviewCorpus, FieldPictureFramesEqualFfmpegsFrames) {
             continue;
         }
         TPreviewedStream stream(source);
-        const THeaderList& headers = stream.Analysed.Stream->FHeaders;
+        const THeaderList& headers = stream.Analysed.Stream->Headers();
         const TRgbImage first = stream.Decode(stream.Pictures.front());
         const auto frames = FfmpegFrames(stream.Path, stream.Dir, first.Width, first.Height);
         for (const int64_t entry : stream.Pictures) {

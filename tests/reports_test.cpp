@@ -199,8 +199,8 @@ TEST(ReportFiles, AnalyserWritesItsReportsTitledWithItsFileName) {
     const std::string stream = VELMORA_TEST_DATA_DIR "/pal_gop_seq.m2v";
     test::TAnalysed run = test::AnalyseFile(stream, kShowExtendedTreeMode);
     test::TempDir dir;
-    run.Stream->SaveFrameStructureReport(dir.File("frames.txt"));
-    run.Stream->SaveDisplayOrderReport(dir.File("display.txt"));
+    SaveFrameStructureReport(run.Stream->Headers(), run.Stream->FileName(), dir.File("frames.txt"));
+    SaveDisplayOrderReport(run.Stream->Headers(), run.Stream->FileName(), dir.File("display.txt"));
     EXPECT_EQ(FileText(dir.File("frames.txt")), "Information for " + stream +
                                                     " - Frame Structure.\r\n"
                                                     "GOP 000001  IPBBPBBPBB\r\n"

@@ -126,14 +126,16 @@ TEST(ProcessingMode, TableGivesNamesCliNamesAndOptions) {
     struct Row {
         const char* name;
         const char* cli;
-        bool quick, useCache, firstRunOnly, extended, deletesCache;
+        TListing listing;
+        TCacheUse cache;
+        bool firstGopOnly;
     };
     const std::vector<Row> expected = {
-        {"Quick", "quick", true, false, false, false, false},
-        {"Show first GOP", "first-gop", false, false, true, false, false},
-        {"Show tree", "tree", false, true, false, false, false},
-        {"Show extended tree", "extended-tree", false, false, false, true, false},
-        {"Rewrite cache", "rewrite-cache", false, true, false, false, true},
+        {"Quick", "quick", TListing::None, TCacheUse::Off, false},
+        {"Show first GOP", "first-gop", TListing::Headers, TCacheUse::Off, true},
+        {"Show tree", "tree", TListing::Headers, TCacheUse::Use, false},
+        {"Show extended tree", "extended-tree", TListing::Extended, TCacheUse::Off, false},
+        {"Rewrite cache", "rewrite-cache", TListing::Headers, TCacheUse::Rewrite, false},
     };
     ASSERT_EQ(ProcessingModes().size(), expected.size());
     for (int32_t index = 0; index < static_cast<int32_t>(expected.size()); ++index) {
@@ -142,13 +144,12 @@ TEST(ProcessingMode, TableGivesNamesCliNamesAndOptions) {
         ASSERT_NE(mode, nullptr);
         EXPECT_EQ(mode->Name, row.name);
         EXPECT_EQ(mode->CliName, row.cli);
-        EXPECT_EQ(mode->FQuickMode, row.quick) << row.name;
-        EXPECT_EQ(mode->FUseCache, row.useCache) << row.name;
-        EXPECT_EQ(mode->FFirstRunOnly, row.firstRunOnly) << row.name;
-        EXPECT_EQ(mode->ExtendedRecords, row.extended) << row.name;
-        EXPECT_EQ(mode->DeletesCacheFirst, row.deletesCache) << row.name;
+        EXPECT_EQ(mode->Options.Listing, row.listing) << row.name;
+        EXPECT_EQ(mode->Options.Cache, row.cache) << row.name;
+        EXPECT_EQ(mode->Options.FirstGopOnly, row.firstGopOnly) << row.name;
+        EXPECT_EQ(AnalysisOptionsForMode(index).Cache, row.cache) << row.name;
         // The cache is written only by a full scan, so no mode asks for both.
-        EXPECT_FALSE(mode->FUseCache && mode->FFirstRunOnly) << row.name;
+        EXPECT_FALSE(mode->Options.Cache != TCacheUse::Off && mode->Options.FirstGopOnly) << row.name;
         EXPECT_EQ(ProcessingModeFromCliName(row.cli), index);
     }
 }
@@ -156,6 +157,7 @@ TEST(ProcessingMode, TableGivesNamesCliNamesAndOptions) {
 TEST(ProcessingMode, OutOfRangeIndexSetsNoOptionsAndUnknownNamesAreRejected) {
     for (int32_t index : {-1, 5, 7, INT32_MIN, INT32_MAX}) {
         EXPECT_EQ(FindProcessingMode(index), nullptr) << index;
+        EXPECT_EQ(AnalysisOptionsForMode(index).Listing, TListing::None) << index;
     }
     for (const char* name : {"", "Quick", "tree ", "extended", "rewrite_cache"}) {
         EXPECT_EQ(ProcessingModeFromCliName(name), kNoProcessingMode) << name;

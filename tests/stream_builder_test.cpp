@@ -212,7 +212,7 @@ TEST(RealHeaders, AnalyserReadsTheFieldValuesOfTheHandWrittenBytes) {
     ASSERT_EQ(a.Kinds(), (std::vector<int32_t>{kind::SequenceHeader, kind::SequenceExtension, kind::GopHeader,
                                                kind::PictureHeader, kind::PictureCodingExtension,
                                                kind::PictureData, kind::FileEnd}));
-    const auto record = [&a](int64_t i) { return a.Stream->FHeaders[i]; };
+    const auto record = [&a](int64_t i) { return a.Stream->Headers()[i]; };
 
     const auto seq = record(0).As<TSequenceHeaderRecord>();
     EXPECT_EQ(seq.horizontal_size_value, 720u);

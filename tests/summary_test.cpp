@@ -45,7 +45,7 @@ TEST(Summary, CaptionsAndTextsCoverTheSameLabelsInWindowOrder) {
     TStreamBuilder b;
     b.SequenceHeader().SequenceExtension().Gop().Picture(1, 0).PictureCodingExtension().Slices(1, 1);
     TAnalysed a = Analyse(b, dir.File("s.m2v"), kQuickMode);
-    EXPECT_EQ(Names(SummaryTexts(*a.Stream)), order);
+    EXPECT_EQ(Names(SummaryTexts(a.Stream->Summary())), order);
 }
 
 TEST(Summary, PalSampleTexts) {
@@ -62,7 +62,7 @@ TEST(Summary, PalSampleTexts) {
         b.Picture(1, p).PictureCodingExtension().Slices(1, 1);
     }
     TAnalysed a = Analyse(b, dir.File("s.m2v"), kQuickMode);
-    const std::vector<TSummaryText> t = SummaryTexts(*a.Stream);
+    const std::vector<TSummaryText> t = SummaryTexts(a.Stream->Summary());
     EXPECT_EQ(TextOf(t, "ResolutionLabel"), "Resolution: PAL");
     EXPECT_EQ(TextOf(t, "DropTypeLabel"), "Drop Type: Non-drop frame");
     EXPECT_EQ(TextOf(t, "StartTimeLabel"), "Data Start Time: 01:00:00.20 (25 fps)");
@@ -108,7 +108,7 @@ TEST(Summary, RatesRoundToWholeFramesPerSecond) {
             b.Picture(1, p).PictureCodingExtension().Slices(1, 1);
         }
         TAnalysed a = Analyse(b, dir.File("s.m2v"), kQuickMode);
-        const std::vector<TSummaryText> t = SummaryTexts(*a.Stream);
+        const std::vector<TSummaryText> t = SummaryTexts(a.Stream->Summary());
         EXPECT_EQ(TextOf(t, "ResolutionLabel"), c.Resolution);
         EXPECT_EQ(TextOf(t, "DurationLabel"), c.Duration);
     }
@@ -123,7 +123,7 @@ TEST(Summary, NonPositiveRateShowsNoDurationAndNoDisplayedFramesKeepsTheLabel) {
         sh.frame_rate_code = code;
         b.SequenceHeader(sh).SequenceExtension().Gop().Picture(1, 0).PictureCodingExtension().Slices(1, 1);
         TAnalysed a = Analyse(b, dir.File("s.m2v"), kShowTreeMode);
-        const std::vector<TSummaryText> t = SummaryTexts(*a.Stream);
+        const std::vector<TSummaryText> t = SummaryTexts(a.Stream->Summary());
         EXPECT_EQ(TextOf(t, "DurationLabel"), "Duration Time   : unknown");
         EXPECT_EQ(TextOf(t, "EndTimeLabel"), "Data End Time : unknown");
         EXPECT_EQ(TextOf(t, "StartTimeLabel").rfind("Data Start Time: 00:00:00.00 (", 0), 0u);
@@ -132,7 +132,7 @@ TEST(Summary, NonPositiveRateShowsNoDurationAndNoDisplayedFramesKeepsTheLabel) {
     TStreamBuilder empty;
     empty.SequenceHeader();
     TAnalysed a = Analyse(empty, dir.File("e.m2v"), kQuickMode);
-    EXPECT_EQ(TextOf(SummaryTexts(*a.Stream), "PullDownPictureCountLabel"), "<kept>");
+    EXPECT_EQ(TextOf(SummaryTexts(a.Stream->Summary()), "PullDownPictureCountLabel"), "<kept>");
 }
 
 }  // namespace

@@ -49,9 +49,10 @@ TEST_P(RealStream, GopPiecesJoinBackIntoTheSource) {
     TMessageCapture log;
     TToolHooks hooks;
     hooks.Log = &log;
-    const TGopCutResult result = CutAllGops(*a.Stream, hooks);
+    const TGopCutResult result =
+        CutAllGops(a.Stream->FileName(), a.Stream->Summary().FFileSize, a.Stream->EditableHeaders(), hooks);
     ASSERT_TRUE(result.Ok()) << log.Texts().back();
-    EXPECT_EQ(result.Pieces, mode == kShowFirstGopMode ? 1 : a.Stream->FGopCount);
+    EXPECT_EQ(result.Pieces, mode == kShowFirstGopMode ? 1 : a.Stream->Summary().FGopCount);
 
     std::vector<uint8_t> joined;
     for (int64_t g = 1; g <= result.Pieces; ++g) {
@@ -148,10 +149,12 @@ TEST_P(CorrectedCopyAfterAnalysis, EqualsTheStreamWithoutThePackets) {
     const TStreamPair streams = StreamWithPackets();
     TempDir dir;
     TAnalysed a = Analyse(streams.dirty, dir.File("dirty.m2v"), GetParam());
-    ASSERT_EQ(a.Stream->FUnformattedBlocks.size(), static_cast<size_t>(streams.packets));
+    ASSERT_EQ(a.Stream->ForeignBlocks().size(), static_cast<size_t>(streams.packets));
 
     TMessageCapture log;
-    ASSERT_TRUE(SaveCorrectedWithLog(*a.Stream, dir.File("corrected.m2v"), &log)) << log.Texts().back();
+    ASSERT_TRUE(SaveCorrectedWithLog(a.Stream->FileName(), a.Stream->ForeignBlocks(),
+                                     dir.File("corrected.m2v"), &log, a.Stream->Summary().FFileSize))
+        << log.Texts().back();
     EXPECT_EQ(ReadFileBytes(dir.File("corrected.m2v")), streams.clean.Bytes());
     EXPECT_EQ(log.Texts().back(), "Corrected file " + dir.File("corrected.m2v") + " is saved: " +
                                       std::to_string(streams.packets) + " blocks of foreign data removed.");

@@ -491,7 +491,7 @@ TEST(TreePage, ForeignCodeWithThePictureKindValueShowsAPictureOfZeroFields) {
     test::TStreamBuilder b;
     b.SequenceHeader().SequenceExtension().Gop().SystemPacket(0xCB, {0x11, 0x22});
     const test::TAnalysed a = test::Analyse(b, dir.File("cb.m2v"), kShowExtendedTreeMode);
-    const THeaderList& headers = a.Stream->FHeaders;
+    const THeaderList& headers = a.Stream->Headers();
     int64_t at = -1;
     for (int64_t i = 0; i < headers.size(); ++i) {
         if (headers.Kind(i) == kind::PictureHeader && headers[i].Data.empty()) {
@@ -530,18 +530,14 @@ TEST(TreePage, DrawingIsLockedAroundEveryNodeAndTheProgressFollowsTheGops) {
     EXPECT_EQ(progress.Position(), 0);
 }
 
-// The analyser's own page uses its header list, GOP count and attached sinks, and draws nothing
-// before a tree is attached.
-TEST(TreePage, AnalyserBuildsItsPageIntoTheAttachedTree) {
+// A page of an analysed stream's list, with its GOP count as the progress range.
+TEST(TreePage, AnalysedListBuildsItsPage) {
     test::TAnalysed run = test::AnalyseFile(VELMORA_TEST_DATA_DIR "/pal_gop_seq.m2v", kShowFirstGopMode);
-    TM2VStream& stream = *run.Stream;
+    const TM2VStream& stream = *run.Stream;
     TProgressValues progress;
-    stream.FProgressBar = &progress;
-    stream.BuildTreePage(1, 150);  // no tree yet: nothing happens
-
     TRecordingTreeSink tree;
-    ASSERT_TRUE(stream.SetTreeView(&tree));
-    stream.BuildTreePage(1, 150);
+    TreeNodeId lastPicture = kTreeRoot;
+    BuildTreePage(stream.Headers(), 1, 150, tree, &progress, stream.Summary().FGopCount, lastPicture);
     const std::vector<std::string> top = tree.ChildCaptions(kTreeRoot);
     const std::vector<int32_t> kinds = run.Kinds();
     ASSERT_EQ(top.size(), kinds.size() - static_cast<size_t>(std::count(kinds.begin(), kinds.end(),
@@ -551,9 +547,9 @@ TEST(TreePage, AnalyserBuildsItsPageIntoTheAttachedTree) {
     EXPECT_EQ(top[2], "Group of pictures header ( 1 )");
     EXPECT_EQ(top[3], "I - Frame");
     EXPECT_EQ(top.back(), "FILE END");
-    EXPECT_EQ(progress.Max(), stream.FGopCount);
+    EXPECT_EQ(progress.Max(), stream.Summary().FGopCount);
     EXPECT_EQ(progress.Position(), 1);
-    EXPECT_NE(stream.FLastPictureNode, kTreeRoot);
+    EXPECT_NE(lastPicture, kTreeRoot);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "analysis/header_kinds.h"
 #include "analysis/m2v_stream.h"
+#include "present/reports.h"
 #include "settings/processing_mode.h"
 #include "support/analyser_run.h"
 #include "support/file_size_limit.h"
@@ -114,7 +115,7 @@ class TWriterSetup {
     std::string Target(const std::string& name) const { return Dir.File(name); }
     // Cut position of the first picture of GOP Number (from 1).
     int64_t GopStart(int Number) const {
-        const THeaderList& list = Analysis.Stream->FHeaders;
+        const THeaderList& list = Analysis.Stream->Headers();
         int gops = 0;
         for (int64_t i = 0; i < list.size(); ++i) {
             if (list.Kind(i) == kind::GopHeader) {
@@ -146,7 +147,8 @@ TOutcome RunCache(TWriterSetup& s) {
     try {
         const TAnalysed quick = AnalyseFile(s.Source(), kQuickMode);
         const TAnalysed tree = AnalyseFile(s.Source(), kShowTreeMode);
-        if (tree.Stream->FPictureCount != quick.Stream->FPictureCount || tree.Stream->FHeaders.empty()) {
+        if (tree.Stream->Summary().FPictureCount != quick.Stream->Summary().FPictureCount ||
+            tree.Stream->Headers().empty()) {
             return {false, "the summary or header list differs from a scan without cache"};
         }
         const std::string text = Joined(tree.Messages);
@@ -158,8 +160,10 @@ TOutcome RunCache(TWriterSetup& s) {
 
 TOutcome RunReports(TWriterSetup& s) {
     try {
-        s.Analysis.Stream->SaveDisplayOrderReport(s.Target("display.txt"));
-        s.Analysis.Stream->SaveFrameStructureReport(s.Target("frames.txt"));
+        SaveDisplayOrderReport(s.Analysis.Stream->Headers(), s.Analysis.Stream->FileName(),
+                               s.Target("display.txt"));
+        SaveFrameStructureReport(s.Analysis.Stream->Headers(), s.Analysis.Stream->FileName(),
+                                 s.Target("frames.txt"));
         return {true, ""};
     } catch (const std::exception& e) {
         return {false, e.what()};
@@ -169,8 +173,8 @@ TOutcome RunReports(TWriterSetup& s) {
 // From the third GOP to the end of the file as analysed.
 TOutcome RunRangeCut(TWriterSetup& s) {
     TMessageCapture log;
-    const bool ok =
-        CutRangeWithLog(s.Source(), s.Target("cut.m2v"), s.GopStart(3), s.Analysis.Stream->FFileSize, &log);
+    const bool ok = CutRangeWithLog(s.Source(), s.Target("cut.m2v"), s.GopStart(3),
+                                    s.Analysis.Stream->Summary().FFileSize, &log);
     return {ok, Joined(log.Texts())};
 }
 
@@ -178,13 +182,17 @@ TOutcome RunGopCut(TWriterSetup& s) {
     TMessageCapture log;
     TToolHooks hooks;
     hooks.Log = &log;
-    const bool ok = CutAllGops(*s.Analysis.Stream, hooks).Ok();
+    const bool ok = CutAllGops(s.Analysis.Stream->FileName(), s.Analysis.Stream->Summary().FFileSize,
+                               s.Analysis.Stream->EditableHeaders(), hooks)
+                        .Ok();
     return {ok, Joined(log.Texts())};
 }
 
 TOutcome RunCorrectedCopy(TWriterSetup& s) {
     TMessageCapture log;
-    const bool ok = SaveCorrectedWithLog(*s.Analysis.Stream, s.Target("corrected.m2v"), &log);
+    const bool ok =
+        SaveCorrectedWithLog(s.Analysis.Stream->FileName(), s.Analysis.Stream->ForeignBlocks(),
+                             s.Target("corrected.m2v"), &log, s.Analysis.Stream->Summary().FFileSize);
     return {ok, Joined(log.Texts())};
 }
 

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <iostream>
 
-#include "analysis/processing_options.h"
 #include "io/file_bit_stream.h"
 #include "io/vob_file_stream.h"
 #include "settings/processing_mode.h"
@@ -22,7 +21,7 @@ std::vector<std::string> ProcessingModeCliNames() {
 
 bool RequireHeaderList(std::string_view cliMode) {
     const TProcessingMode* mode = FindProcessingMode(ProcessingModeFromCliName(cliMode));
-    if (mode == nullptr || mode->FQuickMode) {
+    if (mode == nullptr || mode->Options.Listing == TListing::None) {
         std::cerr << "Mode " << cliMode
                   << " keeps no header list: use --mode tree, extended-tree, first-gop or "
                   << "rewrite-cache.\n";
@@ -42,18 +41,18 @@ std::optional<TAnalysis> AnalyseStream(const std::string& fileName, std::string_
     }
     TM2VStream& stream = *analysis.Stream;
     std::unique_ptr<TTerminalProgress> progress = TTerminalProgress::IfWanted("Processing", fileName);
-    if (progress) {
-        stream.SetProgressBar(progress.get());
-    }
-    stream.OnLog = [&messages = analysis.Messages](const std::string& text) {
+    TAnalysisHooks hooks;
+    hooks.Progress = progress.get();
+    hooks.OnLog = [&messages = analysis.Messages](const std::string& text) {
         messages.push_back(text);
         TTerminalProgress::ClearLine();  // the message takes the bar's line; the bar is drawn again below it
         std::cerr << text << '\n';
     };
-    const bool extended = ApplyProcessingMode(stream, ProcessingModeFromCliName(cliMode));
-    stream.FKeepCutList = keepCutList;
+    TAnalysisOptions options = AnalysisOptionsForMode(ProcessingModeFromCliName(cliMode));
+    options.KeepWholeCutList = keepCutList;
+    TAnalysisOutcome outcome = TAnalysisOutcome::Failed;
     try {
-        stream.ParseStream(true, extended);
+        outcome = stream.ParseStream(options, hooks);
     } catch (const EVOBException& e) {
         if (progress) {
             progress->Finish();
@@ -62,15 +61,12 @@ std::optional<TAnalysis> AnalyseStream(const std::string& fileName, std::string_
         return std::nullopt;
     }
     if (progress) {
-        if (stream.FAborted) {
+        if (outcome != TAnalysisOutcome::Completed) {
             progress->Finish();
         } else {
             progress->Complete();
         }
     }
-    // The bar dies with this function; later work on the analyser must not draw on it.
-    stream.FProgressBar = nullptr;
-    stream.OnLog = nullptr;
     stream.CloseFile();
     return analysis;
 }

@@ -30,7 +30,10 @@ int RunCorrect(const TCorrectOptions& options) {
         return kExitFailure;
     }
     TConsoleLog log;
-    return SaveCorrectedWithLog(*analysis->Stream, options.Output, &log) ? kExitOk : kExitFailure;
+    return SaveCorrectedWithLog(analysis->Stream->FileName(), analysis->Stream->ForeignBlocks(),
+                                options.Output, &log, analysis->Stream->Summary().FFileSize)
+               ? kExitOk
+               : kExitFailure;
 }
 
 void AddCorrectCommand(CLI::App& app) {

@@ -52,9 +52,9 @@ struct TCutPoint {
 };
 
 std::optional<TCutPoint> PictureAt(const TM2VStream& stream, int64_t picture) {
-    const std::optional<int64_t> index = PictureEntryIndex(stream.FHeaders, picture);
+    const std::optional<int64_t> index = PictureEntryIndex(stream.Headers(), picture);
     if (!index) {
-        std::cerr << "Picture " << picture << " does not exist: " << stream.FFileName
+        std::cerr << "Picture " << picture << " does not exist: " << stream.FileName()
                   << " has fewer pictures.\n";
         return std::nullopt;
     }
@@ -65,7 +65,7 @@ std::optional<TCutPoint> GopAt(const TM2VStream& stream, const std::vector<TGopE
                                bool finish) {
     const int64_t count = static_cast<int64_t>(gops.size());
     if (gop > count) {
-        std::cerr << "GOP " << gop << " does not exist: " << stream.FFileName << " has " << count
+        std::cerr << "GOP " << gop << " does not exist: " << stream.FileName() << " has " << count
                   << " GOPs.\n";
         return std::nullopt;
     }
@@ -84,7 +84,7 @@ std::optional<TCutPoint> StartPoint(const TCutOptions& options, const TM2VStream
         const TGopTimeCode time = *ParseGopTimeCode(options.FromTime);
         const std::optional<size_t> gop = GopAtTime(gops, time);
         if (!gop) {
-            std::cerr << "No GOP of " << stream.FFileName << " has a time code at or before "
+            std::cerr << "No GOP of " << stream.FileName() << " has a time code at or before "
                       << options.FromTime << ".\n";
             return std::nullopt;
         }
@@ -111,11 +111,11 @@ std::optional<TCutPoint> FinishPoint(const TCutOptions& options, const TM2VStrea
 std::optional<int64_t> CutPosition(const TM2VStream& stream, TCutPositions& positions,
                                    const TCutPoint& point) {
     if (point.Entry < 0) {
-        return stream.FFileSize;
+        return stream.Summary().FFileSize;
     }
     const std::optional<int64_t> position = positions.At(point.Entry);
     if (!position) {
-        std::cerr << "The cut position of " << point.Text << " is not found: " << stream.FFileName
+        std::cerr << "The cut position of " << point.Text << " is not found: " << stream.FileName()
                   << " has changed since it was analysed.\n";
     }
     return position;
@@ -141,7 +141,7 @@ int RunCut(const TCutOptions& options) {
         return kExitFailure;
     }
     const TM2VStream& stream = *analysis->Stream;
-    const std::vector<TGopEntry> gops = ListGops(stream.FHeaders);
+    const std::vector<TGopEntry> gops = ListGops(stream.Headers());
     std::optional<TCutPoint> from = StartPoint(options, stream, gops);
     if (!from) {
         return kExitFailure;
@@ -151,14 +151,14 @@ int RunCut(const TCutOptions& options) {
         return kExitFailure;
     }
     if (options.Playable) {
-        const std::optional<int64_t> intra = PlayableStartPicture(stream.FHeaders, from->Entry);
+        const std::optional<int64_t> intra = PlayableStartPicture(stream.Headers(), from->Entry);
         if (!intra) {
             std::cerr << "No I picture comes before " << from->Text
                       << ": a playable cut can not start there.\n";
             return kExitFailure;
         }
         if (*intra != from->Entry) {
-            const int64_t number = PictureNumberOf(stream.FHeaders, *intra);
+            const int64_t number = PictureNumberOf(stream.Headers(), *intra);
             std::cout << "The cut starts at picture " << number << ", the I picture of its GOP, instead of "
                       << from->Text << ".\n";
             from = TCutPoint{*intra, "picture " + std::to_string(number)};
@@ -168,7 +168,7 @@ int RunCut(const TCutOptions& options) {
     if (!to) {
         return kExitFailure;
     }
-    TCutPositions positions(stream.FFileName, stream.FHeaders);
+    TCutPositions positions(stream.FileName(), stream.Headers());
     const std::optional<int64_t> start = CutPosition(stream, positions, *from);
     const std::optional<int64_t> finish = CutPosition(stream, positions, *to);
     if (!start || !finish) {
@@ -180,9 +180,9 @@ int RunCut(const TCutOptions& options) {
     }
     TConsoleLog log;
     const bool done = options.Playable
-                          ? CutPlayableWithLog(stream.FFileName, options.Output, stream.FHeaders, from->Entry,
-                                               *start, *finish, options.DropLeadingB, &log)
-                          : CutRangeWithLog(stream.FFileName, options.Output, *start, *finish, &log);
+                          ? CutPlayableWithLog(stream.FileName(), options.Output, stream.Headers(),
+                                               from->Entry, *start, *finish, options.DropLeadingB, &log)
+                          : CutRangeWithLog(stream.FileName(), options.Output, *start, *finish, &log);
     return done ? kExitOk : kExitFailure;
 }
 

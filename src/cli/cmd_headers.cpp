@@ -8,6 +8,7 @@
 
 #include "analyse.h"
 #include "command_registry.h"
+#include "present/tree_page.h"
 #include "tree_render.h"
 
 namespace velmora::cli {
@@ -42,8 +43,9 @@ int RunHeaders(const THeadersOptions& options) {
         return kExitFailure;
     }
     TTreeCollector tree;
-    stream.SetTreeView(&tree);
-    stream.BuildTreePage(options.First, options.Count);
+    TreeNodeId lastPictureNode = kTreeRoot;
+    BuildTreePage(stream.Headers(), options.First, options.Count, tree, nullptr, stream.Summary().FGopCount,
+                  lastPictureNode);
     if (options.Json) {
         const nlohmann::json page = {
             {"format_version", kHeadersFormatVersion},

@@ -28,9 +28,12 @@ int RunInfo(const TInfoOptions& options) {
     const TM2VStream& stream = *analysis->Stream;
     const std::vector<std::string>& messages = analysis->Messages;
     if (options.Json) {
-        std::cout << SummaryJson(stream, options.File, options.Mode, messages).dump(2) << '\n';
+        std::cout << SummaryJson(stream.Summary(), stream.ForeignBlocks(), stream.HeaderCount(), options.File,
+                                 options.Mode, messages)
+                         .dump(2)
+                  << '\n';
     } else {
-        for (const std::string& line : SummaryLines(stream)) {
+        for (const std::string& line : SummaryLines(stream.Summary())) {
             std::cout << line << '\n';
         }
     }

@@ -24,9 +24,9 @@ struct TReportOptions {
 
 int WriteToStandardOutput(const TReportOptions& options, const TM2VStream& stream) {
     if (options.Kind == "display-order") {
-        WriteDisplayOrderReport(stream.FHeaders, stream.FFileName, std::cout);
+        WriteDisplayOrderReport(stream.Headers(), stream.FileName(), std::cout);
     } else {
-        WriteFrameStructureReport(stream.FHeaders, stream.FFileName, std::cout);
+        WriteFrameStructureReport(stream.Headers(), stream.FileName(), std::cout);
     }
     std::cout.flush();
     if (!std::cout) {
@@ -57,9 +57,9 @@ int RunReport(const TReportOptions& options) {
     }
     try {
         if (options.Kind == "display-order") {
-            stream.SaveDisplayOrderReport(options.Output);
+            SaveDisplayOrderReport(stream.Headers(), stream.FileName(), options.Output);
         } else {
-            stream.SaveFrameStructureReport(options.Output);
+            SaveFrameStructureReport(stream.Headers(), stream.FileName(), options.Output);
         }
     } catch (const std::runtime_error& e) {
         std::cerr << e.what() << '\n';

@@ -74,7 +74,9 @@ int RunSplit(const TSplitOptions& options) {
     cut.Folder = options.Folder;
     cut.Replace = options.Force;
     cut.Playable = {options.Playable, options.DropLeadingB};
-    const TGopCutResult result = CutAllGops(*analysis->Stream, hooks, cut);
+    const TGopCutResult result =
+        CutAllGops(analysis->Stream->FileName(), analysis->Stream->Summary().FFileSize,
+                   analysis->Stream->EditableHeaders(), hooks, cut);
     if (progress) {
         if (result.Ok()) {
             progress->Complete();

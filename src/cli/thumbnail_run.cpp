@@ -87,7 +87,7 @@ int RunThumbnail(const TThumbnailOptions& Options) {
     if (!analysis) {
         return kExitFailure;
     }
-    const THeaderList& headers = analysis->Stream->FHeaders;
+    const THeaderList& headers = analysis->Stream->Headers();
     const std::optional<int64_t> entry = FindEntry(Options, headers);
     if (!entry) {
         return kExitFailure;

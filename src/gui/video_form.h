@@ -94,6 +94,8 @@ class TVideoForm : public QMainWindow, public ILogSink {
     // A parse, a GOP cut or a file copy is running on the worker thread.
     bool Busy() const { return FJob != TJob::None; }
     const TM2VStream* Stream() const { return FStream.get(); }
+    // Whether the last analysis was stopped by the user.
+    bool AnalysisAborted() const { return FAnalysisAborted.load(); }
     bool UserAbort() const { return FUserAbort; }
     int64_t CutStart() const { return FCutStart; }
     int64_t CutFinish() const { return FCutFinish; }
@@ -142,7 +144,6 @@ class TVideoForm : public QMainWindow, public ILogSink {
     void EnableCommands();
     void UpdateCommands();
     // Sets the analyser's options for the chosen mode; true when the parse keeps extended records.
-    bool ApplyProcessingMode();
     void SetUpScrollBar();
     void ShowSummary();
     void ShowTreePage(int FirstEntry);
@@ -191,7 +192,6 @@ class TVideoForm : public QMainWindow, public ILogSink {
     void RunSaveCorrected(const QString& Target);
     void RunSequenceEndTool(bool Set);
     // Copies the window's abort request into the analyser; runs on the worker thread only.
-    void CopyAbortRequest(TM2VStream& Stream) const;
     // Runs a command, turning an exception nothing else caught into an error box.
     void Guarded(void (TVideoForm::*Operation)());
 
@@ -202,6 +202,10 @@ class TVideoForm : public QMainWindow, public ILogSink {
     // Window state.
     QString FFileName;
     std::unique_ptr<TM2VStream> FStream;
+    // The tree shows pages of FStream's list once its analysis has ended.
+    bool FTreeAttached = false;
+    // Written by the worker during the parse, read here once it has ended.
+    std::atomic<bool> FAnalysisAborted{false};
     // What the JSON export says of the run: its mode by the command line's name, and its messages.
     std::string FAnalysisMode;
     std::vector<std::string> FAnalysisMessages;

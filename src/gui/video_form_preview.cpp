@@ -83,14 +83,14 @@ void TVideoForm::ShowSelectedPicture() {
     while (item->parent() != nullptr) {
         item = item->parent();
     }
-    PreviewPane->ShowEntry(FStream->FFileName, FStream->FHeaders, TQtTreeSink::NodeData(item));
+    PreviewPane->ShowEntry(FStream->FileName(), FStream->Headers(), TQtTreeSink::NodeData(item));
 }
 
 void TVideoForm::ShowCutThumbnails() {
     if (!FStream) {
         return;
     }
-    FCutThumbnails->Show(FStream->FFileName, FStream->FHeaders, FFinishEnabled ? FCutStartIndex : -1,
+    FCutThumbnails->Show(FStream->FileName(), FStream->Headers(), FFinishEnabled ? FCutStartIndex : -1,
                          FCutEnabled ? FCutFinishIndex : -1);
 }
 

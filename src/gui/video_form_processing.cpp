@@ -13,10 +13,10 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "analysis/processing_options.h"
 #include "dialogs.h"
 #include "log_panel.h"
 #include "present/summary.h"
+#include "present/tree_page.h"
 #include "qt_progress_sink.h"
 #include "qt_tree_sink.h"
 #include "settings/processing_mode.h"
@@ -114,7 +114,8 @@ void TVideoForm::StartClicked() {
         ClearResults();
         return;
     }
-    FStream->SetProgressBar(FProgressSink.get());
+    FTreeAttached = false;
+    FAnalysisAborted = false;
     AddLog(logkind::Information, QStringLiteral("Starting processing of the file: ") + FFileName,
            colour::DarkBlue);
 
@@ -122,32 +123,21 @@ void TVideoForm::StartClicked() {
     FAnalysisMode = mode != nullptr ? std::string(mode->CliName) : std::string();
     FAnalysisMessages.clear();
     TM2VStream* stream = FStream.get();
-    // Both callbacks run on the worker: they carry the window's abort request into the analyser there.
-    stream->OnLog = [this, stream](const std::string& text) {
-        CopyAbortRequest(*stream);
+    // The hooks run on the worker: the yield carries the window's abort request into the analyser there.
+    TAnalysisHooks hooks;
+    hooks.Progress = FProgressSink.get();
+    hooks.OnLog = [this](const std::string& text) {
         const QString message = QString::fromStdString(text);
         QMetaObject::invokeMethod(
             this, [this, message] { AnalyserMessage(message); }, Qt::QueuedConnection);
     };
-    stream->OnYield = [this, stream] { CopyAbortRequest(*stream); };
-    const bool extended = ApplyProcessingMode();
+    hooks.OnYield = [this] { return FAbortRequested.load(); };
+    TAnalysisOptions options = AnalysisOptionsForMode(FProcessingMode);
     // A flood of foreign start codes must not fill the memory: "Save corrected" lists them again.
-    stream->FKeepCutList = false;
-    RunJob(TJob::Parse, [stream, extended] { stream->ParseStream(true, extended); });
-}
-
-// Runs on the worker while it parses, and on this thread once it has ended.
-void TVideoForm::CopyAbortRequest(TM2VStream& Stream) const {
-    if (FAbortRequested.load()) {
-        Stream.FAborted = true;
-    }
-}
-
-bool TVideoForm::ApplyProcessingMode() {
-    if (!FStream) {
-        return false;
-    }
-    return velmora::ApplyProcessingMode(*FStream, FProcessingMode);
+    options.KeepWholeCutList = false;
+    RunJob(TJob::Parse, [this, stream, options, hooks] {
+        FAnalysisAborted = stream->ParseStream(options, hooks) == TAnalysisOutcome::Aborted;
+    });
 }
 
 void TVideoForm::RunJob(TJob Job, std::function<void()> Work) {
@@ -200,20 +190,20 @@ void TVideoForm::ParseFinished() {
     }
     // An abort that came while the analyser made no callback (loading a cache, its last GOPs) is
     // still an abort: the run then says so rather than nothing.
-    CopyAbortRequest(*FStream);
-    if (FStream->FAborted) {
+    FAnalysisAborted = FAnalysisAborted || FAbortRequested.load();
+    if (FAnalysisAborted) {
         AddLog(logkind::Error, QStringLiteral("Processing of MPEG-file is aborted by user."), colour::Red);
     } else {
         AddLog(logkind::Information, QStringLiteral("Processing of MPEG-file is finished."),
                colour::DarkGreen);
         FProgressSink->Complete();
     }
-    FStream->SetTreeView(FTreeSink.get());
+    FTreeAttached = true;
     SetUpScrollBar();
     ShowSummary();
     FStream->CloseFile();
     ShowTreePage(PageScrollBar->value());
-    FSaveCorrectedEnabled = FStream->FUnformattedFound;
+    FSaveCorrectedEnabled = FStream->Summary().FUnformattedFound;
 }
 
 void TVideoForm::SetUpScrollBar() {
@@ -224,7 +214,7 @@ void TVideoForm::SetUpScrollBar() {
 }
 
 void TVideoForm::ShowSummary() {
-    for (const TSummaryText& text : SummaryTexts(*FStream)) {
+    for (const TSummaryText& text : SummaryTexts(FStream->Summary())) {
         const auto label = FLabels.find(QString::fromStdString(text.Name));
         if (label != FLabels.end() && text.Text) {
             label->second->setText(QString::fromStdString(*text.Text));
@@ -234,12 +224,13 @@ void TVideoForm::ShowSummary() {
 
 void TVideoForm::ShowTreePage(int FirstEntry) {
     HeaderTree->clear();
-    if (!FStream || FStream->FTreeView == nullptr) {
+    if (!FStream || !FTreeAttached) {
         return;
     }
     // The nodes of the previous page are gone with the clear.
-    FStream->FLastPictureNode = kTreeRoot;
-    FStream->BuildTreePage(FirstEntry, FTreePageSize);
+    TreeNodeId lastPictureNode = kTreeRoot;
+    BuildTreePage(FStream->Headers(), FirstEntry, FTreePageSize, *FTreeSink, FProgressSink.get(),
+                  FStream->Summary().FGopCount, lastPictureNode);
     ShowCutChoice();
 }
 
@@ -284,7 +275,7 @@ void TVideoForm::BuildPageAt(int Position) {
 
 void TVideoForm::PageSizeChanged(int Value) {
     FTreePageSize = Value;
-    if (!FStream || Busy() || FStream->FTreeView == nullptr) {
+    if (!FStream || Busy() || !FTreeAttached) {
         return;
     }
     // The last page depends on the page size: the range follows, and the page is drawn again.
@@ -335,7 +326,7 @@ void TVideoForm::ShowRecord(int64_t Index) {
 }
 
 void TVideoForm::ShowPagePosition() {
-    const bool paged = FStream && FStream->FTreeView != nullptr && FStream->HeaderCount() > 0 && !Busy();
+    const bool paged = FStream && FTreeAttached && FStream->HeaderCount() > 0 && !Busy();
     const int position = PageScrollBar->value();
     FirstPageAction->setEnabled(paged && position > PageScrollBar->minimum());
     PreviousPageAction->setEnabled(paged && position > PageScrollBar->minimum());

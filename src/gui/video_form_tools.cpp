@@ -16,6 +16,7 @@
 #include "analysis/header_kinds.h"
 #include "dialogs.h"
 #include "log_panel.h"
+#include "present/reports.h"
 #include "present/summary.h"
 #include "present/summary_json.h"
 #include "qt_progress_sink.h"
@@ -71,7 +72,7 @@ void TVideoForm::SaveMpegInformationClicked() {
     }
     const std::optional<QString> name = FDialogs.SaveFileName(this, kTextFileRequest);
     if (name) {
-        FStream->SaveFrameStructureReport(FileSystemName(*name));
+        SaveFrameStructureReport(FStream->Headers(), FStream->FileName(), FileSystemName(*name));
     }
 }
 
@@ -82,7 +83,7 @@ void TVideoForm::SaveDisplayOrderClicked() {
     }
     const std::optional<QString> name = FDialogs.SaveFileName(this, kTextFileRequest);
     if (name) {
-        FStream->SaveDisplayOrderReport(FileSystemName(*name));
+        SaveDisplayOrderReport(FStream->Headers(), FStream->FileName(), FileSystemName(*name));
     }
 }
 
@@ -95,19 +96,20 @@ std::optional<int64_t> TVideoForm::SelectedPictureIndex() const {
         return std::nullopt;
     }
     const int64_t index = TQtTreeSink::NodeData(item);
-    if (index < 0 || index >= FStream->FHeaders.size() ||
-        FStream->FHeaders.Kind(index) != kind::PictureHeader) {
+    if (index < 0 || index >= FStream->Headers().size() ||
+        FStream->Headers().Kind(index) != kind::PictureHeader) {
         return std::nullopt;
     }
     return index;
 }
 
 std::optional<int64_t> TVideoForm::PicturePosition(int64_t Index) {
-    const std::optional<int64_t> position = TCutPositions(FStream->FFileName, FStream->FHeaders).At(Index);
+    const std::optional<int64_t> position = TCutPositions(FStream->FileName(), FStream->Headers()).At(Index);
     if (!position) {
-        AddLog(logkind::Error,
-               "The cut position is not found: " + FStream->FFileName + " has changed since it was analysed!",
-               colour::Red);
+        AddLog(
+            logkind::Error,
+            "The cut position is not found: " + FStream->FileName() + " has changed since it was analysed!",
+            colour::Red);
     }
     return position;
 }
@@ -115,7 +117,7 @@ std::optional<int64_t> TVideoForm::PicturePosition(int64_t Index) {
 int64_t TVideoForm::PictureNumber(int64_t Index) const {
     int64_t number = 0;
     for (int64_t i = 0; i <= Index; ++i) {
-        number += FStream->FHeaders.Kind(i) == kind::PictureHeader ? 1 : 0;
+        number += FStream->Headers().Kind(i) == kind::PictureHeader ? 1 : 0;
     }
     return number;
 }
@@ -125,7 +127,7 @@ std::optional<std::pair<int64_t, int64_t>> TVideoForm::SelectedGop() const {
     if (!FStream || Busy() || item == nullptr) {
         return std::nullopt;
     }
-    const std::vector<TGopEntry> gops = ListGops(FStream->FHeaders);
+    const std::vector<TGopEntry> gops = ListGops(FStream->Headers());
     const std::optional<size_t> gop = GopOfEntry(gops, TQtTreeSink::NodeData(item));
     if (!gop) {
         return std::nullopt;
@@ -142,7 +144,7 @@ std::optional<int64_t> TVideoForm::SelectedStartPicture() const {
         return std::nullopt;
     }
     const int64_t index = TQtTreeSink::NodeData(item);
-    for (const TGopEntry& gop : ListGops(FStream->FHeaders)) {
+    for (const TGopEntry& gop : ListGops(FStream->Headers())) {
         if (gop.Header == index) {
             return gop.Picture;
         }
@@ -286,7 +288,8 @@ void TVideoForm::CutAllGopsClicked() {
     if (!FStream || !BeginCommand()) {
         return;
     }
-    if (const std::optional<std::string> taken = ExistingGopPiece(FStream->FFileName, FStream->FHeaders, {});
+    if (const std::optional<std::string> taken =
+            ExistingGopPiece(FStream->FileName(), FStream->Headers(), {});
         taken && !FDialogs.ConfirmOverwrite(this, QFile::decodeName(QByteArray::fromStdString(*taken)))) {
         return;
     }
@@ -307,7 +310,8 @@ void TVideoForm::CutAllGopsClicked() {
                 aborted = true;
             }
         };
-        CutAllGops(*stream, hooks, options);
+        CutAllGops(stream->FileName(), stream->Summary().FFileSize, stream->EditableHeaders(), hooks,
+                   options);
     });
 }
 
@@ -326,7 +330,7 @@ void TVideoForm::DeleteSequenceEndClicked() {
 }
 
 void TVideoForm::RunRangeCut(const QString& Target) {
-    const std::string source = FStream->FFileName;
+    const std::string source = FStream->FileName();
     const std::string target = FileSystemName(Target);
     const int64_t start = FCutStart;
     const int64_t finish = FCutFinish;
@@ -338,7 +342,7 @@ void TVideoForm::RunRangeCut(const QString& Target) {
 }
 
 void TVideoForm::RunPictureCut(const QString& Target, int64_t FirstPicture, int64_t FinishPicture) {
-    const THeaderList& headers = FStream->FHeaders;
+    const THeaderList& headers = FStream->Headers();
     const bool playable = PlayablePiecesAction->isChecked();
     int64_t first = FirstPicture;
     if (playable) {
@@ -360,8 +364,9 @@ void TVideoForm::RunPictureCut(const QString& Target, int64_t FirstPicture, int6
         }
     }
     const std::optional<int64_t> start = PicturePosition(first);
-    const std::optional<int64_t> finish =
-        FinishPicture < 0 ? std::optional<int64_t>(FStream->FFileSize) : PicturePosition(FinishPicture);
+    const std::optional<int64_t> finish = FinishPicture < 0
+                                              ? std::optional<int64_t>(FStream->Summary().FFileSize)
+                                              : PicturePosition(FinishPicture);
     if (!start || !finish) {
         return;
     }
@@ -370,10 +375,10 @@ void TVideoForm::RunPictureCut(const QString& Target, int64_t FirstPicture, int6
     RunJob(TJob::Tool, [this, stream, target, first, start, finish, playable] {
         TQueuedLogSink log(*this, this);
         if (playable) {
-            CutPlayableWithLog(stream->FFileName, target, stream->FHeaders, first, *start, *finish, false,
+            CutPlayableWithLog(stream->FileName(), target, stream->Headers(), first, *start, *finish, false,
                                &log);
         } else {
-            CutRangeWithLog(stream->FFileName, target, *start, *finish, &log);
+            CutRangeWithLog(stream->FileName(), target, *start, *finish, &log);
         }
     });
 }
@@ -383,24 +388,26 @@ void TVideoForm::RunSaveCorrected(const QString& Target) {
     const std::string target = FileSystemName(Target);
     RunJob(TJob::Tool, [this, stream, target] {
         TQueuedLogSink log(*this, this);
-        if (stream->FUnformattedCount <= static_cast<int64_t>(stream->FUnformattedBlocks.size())) {
-            SaveCorrectedWithLog(*stream, target, &log);
+        if (stream->Summary().FUnformattedCount <= static_cast<int64_t>(stream->ForeignBlocks().size())) {
+            SaveCorrectedWithLog(stream->FileName(), stream->ForeignBlocks(), target, &log,
+                                 stream->Summary().FFileSize);
             return;
         }
         // The analysis kept only the first blocks of a long cut list: a quick scan lists them all.
-        TM2VStream whole(stream->FFileName);
-        whole.ParseStream(false, false);
+        TM2VStream whole(stream->FileName());
+        whole.ParseStream(TAnalysisOptions{});
         whole.CloseFile();
-        SaveCorrectedWithLog(whole, target, &log);
+        SaveCorrectedWithLog(whole.FileName(), whole.ForeignBlocks(), target, &log,
+                             whole.Summary().FFileSize);
     });
 }
 
 void TVideoForm::RunSequenceEndTool(bool Set) {
     // Only the last bytes of the file are read or written: quick enough for this thread.
     if (Set) {
-        SetSequenceEndWithLog(FStream->FFileName, this);
+        SetSequenceEndWithLog(FStream->FileName(), this);
     } else {
-        DeleteSequenceEndWithLog(FStream->FFileName, this);
+        DeleteSequenceEndWithLog(FStream->FileName(), this);
     }
 }
 
@@ -425,7 +432,7 @@ void TVideoForm::GoToClicked() {
     if (!request) {
         return;
     }
-    if (const std::optional<int64_t> index = FindRecord(FStream->FHeaders, *request)) {
+    if (const std::optional<int64_t> index = FindRecord(FStream->Headers(), *request)) {
         ShowRecord(*index);
     } else {
         statusBar()->showMessage(QStringLiteral("Not found: ") + request->Text, kStatusMessageMs);
@@ -458,9 +465,11 @@ void TVideoForm::ExportSummaryClicked() {
     QSaveFile file(*name);
     const QByteArray text =
         name->endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)
-            ? QByteArray::fromStdString(
-                  SummaryJson(*FStream, FileSystemName(FFileName), FAnalysisMode, FAnalysisMessages).dump(2) +
-                  '\n')
+            ? QByteArray::fromStdString(SummaryJson(FStream->Summary(), FStream->ForeignBlocks(),
+                                                    FStream->HeaderCount(), FileSystemName(FFileName),
+                                                    FAnalysisMode, FAnalysisMessages)
+                                            .dump(2) +
+                                        '\n')
             : (FFileName + QLatin1Char('\n') + SummaryText() + QLatin1Char('\n')).toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
         FDialogs.ShowError(this, QStringLiteral("Unable to write the summary to ") + *name +
@@ -476,7 +485,7 @@ bool TVideoForm::SequenceEndAgreed() {
     const QString question = QStringLiteral(
                                  "Set SEQUENCE_END changes the file in place: the sequence end code "
                                  "(4 bytes) is appended to ") +
-                             QString::fromStdString(FStream->FFileName) + QStringLiteral(". Go on?");
+                             QString::fromStdString(FStream->FileName()) + QStringLiteral(". Go on?");
     if (!FDialogs.ConfirmInPlaceChange(this, question, dontAskAgain)) {
         return false;
     }

@@ -96,7 +96,7 @@ class TPreviewWindowTest : public QObject {
         QVERIFY(!image->pixmap().isNull());
         QVERIFY(pane->Message().isEmpty());
         const auto record =
-            form.Stream()->FHeaders[TQtTreeSink::NodeData(pictures[kLastP])].As<TPictureHeaderRecord>();
+            form.Stream()->Headers()[TQtTreeSink::NodeData(pictures[kLastP])].As<TPictureHeaderRecord>();
         QCOMPARE(facts->text(),
                  QStringLiteral("P - Frame\nDisplay index: %1\nTime code: 00:00:00.%2 (25 fps)\n"
                                 "Temporal reference: %3\nOffset: %4")

@@ -173,7 +173,7 @@ class TProcessingWindowTest : public QObject {
         QCOMPARE(Label(form, "SizeLabel")->text(), QStringLiteral("Size: 720 x 576"));
         QCOMPARE(Label(form, "EncodeTypeLabel")->text(), QStringLiteral("Encode Type: MPEG 2"));
         // The window shows the core's summary texts, label by label.
-        for (const TSummaryText& text : SummaryTexts(*form.Stream())) {
+        for (const TSummaryText& text : SummaryTexts(form.Stream()->Summary())) {
             if (text.Text) {
                 QCOMPARE(form.findChild<QLabel*>(QString::fromStdString(text.Name))->text(),
                          QString::fromStdString(*text.Text));
@@ -374,7 +374,7 @@ class TProcessingWindowTest : public QObject {
             QStringLiteral("Page 1 of %1 (records 21\u201370").arg((count + 49) / 50)));
 
         // Go to a GOP, a picture, a time code; what is not there is said in the status bar.
-        const THeaderList& headers = form.Stream()->FHeaders;
+        const THeaderList& headers = form.Stream()->Headers();
         const auto nth = [&headers](int32_t kind, int n) {
             for (int64_t i = 0; i < headers.size(); ++i) {
                 if (headers.Kind(i) == kind && --n == 0) {
@@ -502,9 +502,9 @@ class TProcessingWindowTest : public QObject {
         QCOMPARE(last.Text, QStringLiteral("Processing of MPEG-file is aborted by user."));
         QCOMPARE(last.Kind, 2);
         QCOMPARE(last.Colour, QColor(255, 0, 0));
-        QVERIFY(form.Stream()->FAborted);
+        QVERIFY(form.AnalysisAborted());
         // The run ended early, long before the 60 copies of the sample's GOPs were read.
-        QVERIFY(form.Stream()->FGopCount < 60 * 9);
+        QVERIFY(form.Stream()->Summary().FGopCount < 60 * 9);
         // Only red lines pass until the next command.
         form.AddLog(1, QStringLiteral("dropped"), colour::DarkBlue);
         QVERIFY(!test::LogTexts(form).contains(QStringLiteral("dropped")));
@@ -549,7 +549,7 @@ class TProcessingWindowTest : public QObject {
         const bool aborted = run.contains(QStringLiteral("Processing of MPEG-file is aborted by user."));
         const bool finished = run.contains(QStringLiteral("Processing of MPEG-file is finished."));
         QVERIFY2(aborted != finished, qPrintable(run.join(QLatin1Char('|'))));
-        QCOMPARE(form.Stream()->FAborted, aborted);
+        QCOMPARE(form.AnalysisAborted(), aborted);
     }
 
     void startSizeFitsTheScreen() {

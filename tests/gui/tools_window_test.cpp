@@ -195,7 +195,7 @@ class TToolsWindowTest : public QObject {
         QVERIFY(pictures.size() > 13);
         const auto position = [&form](QTreeWidgetItem* node) {
             return form.Stream()
-                ->FHeaders[TQtTreeSink::NodeData(node)]
+                ->Headers()[TQtTreeSink::NodeData(node)]
                 .As<TPictureHeaderRecord>()
                 .file_position;
         };
@@ -298,7 +298,7 @@ class TToolsWindowTest : public QObject {
         QCOMPARE(LastLine(form).Colour, QColor(0, 0, 100));
 
         QVERIFY(test::OpenAndProcess(form, stream, 2));
-        const int64_t gops = form.Stream()->FGopCount;
+        const int64_t gops = form.Stream()->Summary().FGopCount;
         QVERIFY(gops > 1);
         const int64_t headers = form.Stream()->HeaderCount();
         Action(form, "CutAllGopsAction")->trigger();
@@ -346,8 +346,8 @@ class TToolsWindowTest : public QObject {
             QVERIFY(test::OpenAndProcess(form, stream, 2));
             auto* tree = form.findChild<QTreeWidget*>(QStringLiteral("HeaderTree"));
             std::vector<int64_t> starts;
-            TCutPositions positions(form.Stream()->FFileName, form.Stream()->FHeaders);
-            for (const TGopEntry& gop : ListGops(form.Stream()->FHeaders)) {
+            TCutPositions positions(form.Stream()->FileName(), form.Stream()->Headers());
+            for (const TGopEntry& gop : ListGops(form.Stream()->Headers())) {
                 starts.push_back(*positions.At(gop.Picture));
             }
             QVERIFY(starts.size() > 3);
@@ -395,7 +395,7 @@ class TToolsWindowTest : public QObject {
         TVideoForm form(dialogs, store);
         form.show();
         QVERIFY(test::OpenAndProcess(form, stream, 3));
-        const int64_t gops = form.Stream()->FGopCount;
+        const int64_t gops = form.Stream()->Summary().FGopCount;
         Action(form, "CutAllGopsAction")->trigger();
         QVERIFY(form.Busy());
         Action(form, "AbortAction")->trigger();
@@ -451,7 +451,7 @@ class TToolsWindowTest : public QObject {
         const QByteArray source = ReadAll(stream);
         QByteArray expected;
         int64_t kept = 0;
-        for (const TDataBlock& block : form.Stream()->FUnformattedBlocks) {
+        for (const TDataBlock& block : form.Stream()->ForeignBlocks()) {
             expected += source.mid(kept, block.Position - kept);
             kept = block.Position + block.Length;
         }
@@ -479,8 +479,8 @@ class TToolsWindowTest : public QObject {
         TVideoForm form(dialogs, store);
         form.show();
         QVERIFY(test::OpenAndProcess(form, stream, 0));
-        QCOMPARE(form.Stream()->FUnformattedCount, 1500);
-        QCOMPARE(form.Stream()->FUnformattedBlocks.size(), size_t{1000});
+        QCOMPARE(form.Stream()->Summary().FUnformattedCount, 1500);
+        QCOMPARE(form.Stream()->ForeignBlocks().size(), size_t{1000});
         const QString target = dir.filePath(QStringLiteral("corrected.m2v"));
         dialogs.SaveAnswers = {target};
         Action(form, "SaveCorrectedAction")->trigger();

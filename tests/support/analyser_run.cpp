@@ -1,15 +1,15 @@
 // Test helper: one processing run over a file.
 #include "support/analyser_run.h"
 
-#include "analysis/processing_options.h"
+#include "settings/processing_mode.h"
 #include "support/message_capture.h"
 
 namespace velmora::test {
 
 std::vector<int32_t> TAnalysed::Kinds() const {
     std::vector<int32_t> kinds;
-    for (int64_t i = 0; i < Stream->FHeaders.size(); ++i) {
-        kinds.push_back(Stream->FHeaders.Kind(i));
+    for (int64_t i = 0; i < Stream->Headers().size(); ++i) {
+        kinds.push_back(Stream->Headers().Kind(i));
     }
     return kinds;
 }
@@ -18,9 +18,9 @@ TAnalysed AnalyseFile(const std::string& Path, int32_t Mode) {
     TAnalysed result;
     result.Stream = std::make_unique<TM2VStream>(Path);
     TMessageCapture log;
-    result.Stream->OnLog = log.TextSink();
-    const bool extended = ApplyProcessingMode(*result.Stream, Mode);
-    result.Stream->ParseStream(true, extended);
+    TAnalysisHooks hooks;
+    hooks.OnLog = log.TextSink();
+    result.Stream->ParseStream(AnalysisOptionsForMode(Mode), hooks);
     result.Stream->CloseFile();  // as the window does once the summary is read
     result.Messages = log.Texts();
     return result;

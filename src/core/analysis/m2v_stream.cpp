@@ -1,5 +1,5 @@
-// The analyser object: construction, options, attachments, start-code operations and the header-list
-// look-ups shared by the messages and the tools.
+// The analyser object: construction, the yield hook, start-code operations and the header-list look-ups
+// shared by the messages and the tools.
 #include "analysis/m2v_stream.h"
 
 #include "analysis/header_kinds.h"
@@ -10,7 +10,7 @@ namespace velmora {
 
 TM2VStream::TM2VStream(const std::string& FileName)
     : FFileName(FileName), FReader(std::make_unique<TFileBitStream>(FileName, kReaderBufferSize)) {
-    FFileSize = FReader->FileSize();
+    FSummary.FFileSize = FReader->FileSize();
     FLastWriteTime = FReader->GetLastWriteTime();
 }
 
@@ -22,24 +22,14 @@ void TM2VStream::CloseFile() {
     FReader.reset();
 }
 
-bool TM2VStream::SetTreeView(ITreeSink* TreeView) {
-    if (FTreeView != nullptr) {
-        return false;
+void TM2VStream::Yield() {
+    if (OnYield && OnYield()) {
+        FAborted = true;
     }
-    FTreeView = TreeView;
-    return true;
-}
-
-bool TM2VStream::SetProgressBar(IProgressSink* ProgressBar) {
-    if (FProgressBar != nullptr) {
-        return false;
-    }
-    FProgressBar = ProgressBar;
-    return true;
 }
 
 bool TM2VStream::IsPanScan() const {
-    return FAspectRatio == 2 && FDisplayWidth != 0 && FDisplayHeight != 0 && FDisplayWidth == 540 &&
+    return FSummary.FAspectRatio == 2 && FDisplayWidth != 0 && FDisplayHeight != 0 && FDisplayWidth == 540 &&
            (FRefWidth == 704 || FRefWidth == 720);
 }
 

@@ -1,6 +1,5 @@
-// The analyser: one object per analysed stream file. Create it on a file, set its options, attach
-// the sinks, call ParseStream once; then read the summary, page through the header list and run the
-// tools on it.
+// The analyser: one object per analysed stream file. Create it on a file and call ParseStream once with
+// the options and hooks of the run; then read its summary, header list and foreign blocks.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_options.h"
 #include "analysis/header_list.h"
 #include "analysis/message_fold.h"
 #include "analysis/records.h"
+#include "analysis/stream_summary.h"
 #include "common/log_sink.h"
 #include "common/progress_sink.h"
-#include "common/tree_sink.h"
 #include "io/file_bit_stream.h"
 #include "text/time_code.h"
 
@@ -23,7 +23,6 @@ namespace velmora {
 class TOutputFile;
 class TVobFileStream;
 
-inline constexpr int32_t kReaderBufferSize = 524280;
 inline constexpr int32_t kDisplayIndexMapSize = 2000000;
 // Cut-list entries kept when the whole list is not wanted (FKeepCutList false).
 inline constexpr size_t kCutListHead = 1000;
@@ -36,80 +35,59 @@ class TM2VStream {
     TM2VStream(const TM2VStream&) = delete;
     TM2VStream& operator=(const TM2VStream&) = delete;
 
-    void ParseStream(bool KeepHeaders, bool ExtendedRecords);
+    // Analyses the stream once: from its cache when the options allow and it is valid, else by a scan.
+    // Failed: the stream file was closed before. The reader's EVOBException passes through.
+    TAnalysisOutcome ParseStream(const TAnalysisOptions& Options, const TAnalysisHooks& Hooks = {});
     void CloseFile();
 
-    bool SetTreeView(ITreeSink* TreeView);
-    bool SetProgressBar(IProgressSink* ProgressBar);
+    const TStreamSummary& Summary() const { return FSummary; }
+    const THeaderList& Headers() const { return FHeaders; }
+    // The GOP cut appends its two end markers to the list for its run and takes them off again.
+    THeaderList& EditableHeaders() { return FHeaders; }
+    // The blocks of non-video data found, in file order (only the head when the cut list was cut short).
+    const std::vector<TDataBlock>& ForeignBlocks() const { return FUnformattedBlocks; }
+    const std::string& FileName() const { return FFileName; }
+    // The stream's last-write time when it was opened: with its size, what a cache describes.
+    uint64_t LastWriteTime() const { return FLastWriteTime; }
     int64_t HeaderCount() const { return FHeaders.size(); }
-    bool IsAspect43() const { return FAspectRatio == 2; }
-    bool IsPanScan() const;
-
-    // Header tree page of the entries numbered FirstEntry .. FirstEntry + EntryCount - 1 (from 1).
-    void BuildTreePage(int64_t FirstEntry, int64_t EntryCount);
-    // Text reports; throw std::runtime_error naming the file and the reason when it cannot be written.
-    void SaveDisplayOrderReport(const std::string& FileName) const;
-    void SaveFrameStructureReport(const std::string& FileName) const;
+    // True when the last run was answered from a valid cache, without a scan.
+    bool AnsweredFromCache() const { return FAnsweredFromCache; }
 
     // Header-list look-ups used by the messages and the tools.
     int32_t FindGopNumber(int32_t Count) const;
 
-    // Files and lists.
+    // Analysis cache (the side file NAME.vnf).
+    std::string CacheFileName() const { return FFileName + ".vnf"; }
+    bool IsCacheValid() const;
+    // Loads the list and summary from a cache file, Progress showing how far.
+    void LoadCache(const std::string& CacheName, bool AlreadyValid, IProgressSink* Progress = nullptr);
+
+  private:
     std::string FFileName;
     std::unique_ptr<TFileBitStream> FReader;
-    int64_t FFileSize = 0;
-    // Last-write time at opening (a 64-bit file time): with FFileSize, what the cache describes.
+    // Last-write time at opening (a 64-bit file time): with the file size, what the cache describes.
     uint64_t FLastWriteTime = 0;
     THeaderList FHeaders;
     std::vector<TDataBlock> FUnformattedBlocks;
-    // Every block of non-video data the parse found, also those the cut list does not keep.
-    int64_t FUnformattedCount = 0;
+    TStreamSummary FSummary;
+    bool FAnsweredFromCache = false;
 
-    // Attachments (not owned).
-    ITreeSink* FTreeView = nullptr;
+    // The caller's hooks, held only while ParseStream runs.
     IProgressSink* FProgressBar = nullptr;
-    TreeNodeId FLastPictureNode = kTreeRoot;  // kTreeRoot: no picture node on this page yet
-
-    // Callbacks.
     std::function<void(const std::string&)> OnLog;
-    std::function<void()> OnYield;
+    std::function<bool()> OnYield;
+    // Calls the yield hook; a true answer stops the run at the next point that checks.
+    void Yield();
+    bool IsPanScan() const;
 
-    // Options and control flags.
+    // Options of the run.
     bool FSkipHeaderList = false;
     bool FExtendedRecords = false;
     bool FUseCache = true;
     bool FFirstRunOnly = false;
     bool FQuickMode = true;
     bool FAborted = false;
-    // False: the cut list keeps only its first kCutListHead blocks, so that a flood of foreign start
-    // codes costs no memory. The corrected copy needs the whole list.
     bool FKeepCutList = true;
-
-    // Summary values.
-    int32_t FWidth = 0;
-    int32_t FHeight = 0;
-    int32_t FFrameRateCode = 0;
-    int32_t FAspectRatio = 0;
-    bool FPanScan = false;
-    uint32_t FBitRate = 0;
-    int32_t FMpegVersion = 1;
-    bool FVariableBitRate = false;
-    bool FDropFrame = false;
-    TTimeCode FStartTimeCode;
-    bool FLine21Switch1 = false;
-    bool FLine21Switch2 = false;
-    bool FUnformattedFound = false;
-    int64_t FGopCount = 0;
-    int64_t FSequenceHeaderCount = 0;
-    int32_t FSequenceEndCount = 0;
-    int32_t FMaxGopPictures = 0;
-    double FPictureCount = 0;
-    int64_t FDisplayedFrames = 0;
-    int64_t FFrameCount = 0;
-    int64_t FFieldCount = 0;
-    bool FPullDown = false;
-
-    // Parse state, statistics and cache state follow; the analyser's own implementation uses them.
 
     // Start-code operations: true when no further start code prefix was found.
     bool NextStartCode();
@@ -163,15 +141,13 @@ class TM2VStream {
     void CountMpeg1PictureStep();
     void CountMpeg2PictureStep();
     void UpdateGopMaximum();
+    // The frame-count rule of the last pictures, applied to the counts so far.
     void ComputeFrameCount();
 
-    // Analysis cache (the side file NAME.vnf).
-    std::string CacheFileName() const { return FFileName + ".vnf"; }
-    bool IsCacheValid() const;
     // Writes the final header into the cache being written (or the loaded one); false when it could
     // not be written.
     bool RewriteCacheHeader();
-    void LoadCache(const std::string& CacheName, bool AlreadyValid);
+    void LoadCacheFile(const std::string& CacheName, bool AlreadyValid);
 
     // Current records: a parse overwrites only the fields the stream carries this time.
     TSequenceHeaderRecord FSequenceHeader{};
@@ -191,9 +167,6 @@ class TM2VStream {
     int64_t FSequenceHeaderPos = 0;
     bool FFirstSequencePending = true;
     bool FFirstExtensionPending = true;
-    int64_t FMaxBitRate = 0;
-    int64_t FMinBitRate = 0;
-    int64_t FBitRateSum = 0;
     bool FDisplayExtSeen = false;
     int32_t FRefWidth = 0;
     int32_t FDisplayWidth = 0;
@@ -224,12 +197,11 @@ class TM2VStream {
     TSequenceHeaderRecord FFirstSequenceHeader{};
     TSequenceExtensionRecord FFirstSequenceExtension{};
 
-  private:
     // Position of the last GOP header entry appended to the list during this parse or load; -1: none.
     int64_t FLastGopEntry = -1;
 
     void ResetRunState();
-    void RunParse(bool KeepHeaders, bool ExtendedRecords);
+    void RunParse();
     TMessageFold FMessageFold;
     // The scan writes its cache to a temporary file that replaces NAME.vnf only once complete, so a
     // failed or aborted scan never leaves a cache cut short.

@@ -1,6 +1,8 @@
 // ParseStream: the cache decision, the start-code driven scan in the order of the video sequence
 // syntax, and the closing statistics.
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "analysis/header_kinds.h"
 #include "analysis/m2v_stream.h"
@@ -17,26 +19,26 @@ constexpr int kPicturesPerYieldWithoutGop = 256;
 
 void TM2VStream::ResetRunState() {
     FAborted = false;
-    FGopCount = 0;
-    FSequenceHeaderCount = 0;
-    FSequenceEndCount = 0;
-    FPictureCount = 0;
+    FSummary.FGopCount = 0;
+    FSummary.FSequenceHeaderCount = 0;
+    FSummary.FSequenceEndCount = 0;
+    FSummary.FPictureCount = 0;
     FGopPictureCount = 0;
-    FFieldCount = 0;
-    FDisplayedFrames = 0;
-    FFrameCount = 0;
+    FSummary.FFieldCount = 0;
+    FSummary.FDisplayedFrames = 0;
+    FSummary.FFrameCount = 0;
     FRepeatedIndexCount = 0;
     FPicturesInGop = 0;
     FPicturesInStream = 0;
-    FMaxBitRate = 0;
-    FMinBitRate = 0;
-    FBitRateSum = 0;
+    FSummary.FMaxBitRate = 0;
+    FSummary.FMinBitRate = 0;
+    FSummary.FBitRateSum = 0;
     FUnformattedBlocks.clear();
-    FUnformattedCount = 0;
+    FSummary.FUnformattedCount = 0;
     FDisplayIndexMap.clear();
     FFirstSequencePending = true;
     FFirstExtensionPending = true;
-    FPanScan = false;
+    FSummary.FPanScan = false;
     FDisplayExtSeen = false;
     FRefWidth = 0;
     FDisplayWidth = 0;
@@ -55,21 +57,43 @@ void TM2VStream::ReportProgress() {
     }
 }
 
-void TM2VStream::ParseStream(bool KeepHeaders, bool ExtendedRecords) {
+TAnalysisOutcome TM2VStream::ParseStream(const TAnalysisOptions& Options, const TAnalysisHooks& Hooks) {
     if (!FReader) {
-        return;  // the stream file was closed: there is nothing to read
+        return TAnalysisOutcome::Failed;  // the stream file was closed: there is nothing to read
     }
-    RunParse(KeepHeaders, ExtendedRecords);
+    FQuickMode = Options.Listing == TListing::None;
+    FExtendedRecords = Options.Listing == TListing::Extended;
+    FUseCache = Options.Cache != TCacheUse::Off;
+    FFirstRunOnly = Options.FirstGopOnly;
+    FKeepCutList = Options.KeepWholeCutList;
+    if (Options.Cache == TCacheUse::Rewrite) {
+        std::error_code ec;
+        std::filesystem::remove(CacheFileName(), ec);
+    }
+    // The hooks are the caller's: they are held only for this run.
+    OnLog = Hooks.OnLog;
+    OnYield = Hooks.OnYield;
+    FProgressBar = Hooks.Progress;
+    struct TDropHooks {
+        TM2VStream& Stream;
+        ~TDropHooks() {
+            Stream.OnLog = nullptr;
+            Stream.OnYield = nullptr;
+            Stream.FProgressBar = nullptr;
+        }
+    } dropHooks{*this};
+    RunParse();
     for (const std::string& line : FMessageFold.TakeFoldedLines()) {
         if (OnLog) {
             OnLog(line);
         }
     }
+    FSummary.FAborted = FAborted;
+    return FAborted ? TAnalysisOutcome::Aborted : TAnalysisOutcome::Completed;
 }
 
-void TM2VStream::RunParse(bool KeepHeaders, bool ExtendedRecords) {
-    FSkipHeaderList = !KeepHeaders;
-    FExtendedRecords = ExtendedRecords;
+void TM2VStream::RunParse() {
+    FSkipHeaderList = false;
     ResetRunState();
     if (FQuickMode) {
         FUseCache = false;
@@ -94,6 +118,7 @@ void TM2VStream::RunParse(bool KeepHeaders, bool ExtendedRecords) {
         }
     }
 
+    FAnsweredFromCache = alreadyValid;
     if (!alreadyValid) {
         TFileBitStream& r = *FReader;
         if (FProgressBar != nullptr) {
@@ -121,19 +146,16 @@ void TM2VStream::RunParse(bool KeepHeaders, bool ExtendedRecords) {
                         ParseGopHeader();
                         ParseExtensionsAndUserData(1);
                         if (++gopsSinceYield >= 10) {
-                            if (OnYield) {
-                                OnYield();
-                            }
+                            Yield();
                             gopsSinceYield = 1;
                         }
-                    } else if (FGopCount == 0 && ++picturesWithoutGop >= kPicturesPerYieldWithoutGop) {
+                    } else if (FSummary.FGopCount == 0 &&
+                               ++picturesWithoutGop >= kPicturesPerYieldWithoutGop) {
                         // A stream without GOP headers never reaches the yield above: yield every so
                         // many pictures instead, so that progress moves and Abort ends the scan.
                         picturesWithoutGop = 0;
                         ReportProgress();
-                        if (OnYield) {
-                            OnYield();
-                        }
+                        Yield();
                         if (FAborted) {
                             stopNow = true;
                             break;
@@ -164,14 +186,14 @@ void TM2VStream::RunParse(bool KeepHeaders, bool ExtendedRecords) {
         } while (!r.FEof && !FAborted);
 
         StoreFileEnd();
-        FPanScan = IsPanScan();
+        FSummary.FPanScan = IsPanScan();
         if (FRepeatedIndexCount == 1) {
-            FPictureCount += 1.0;
+            FSummary.FPictureCount += 1.0;
         }
         if (FUseCache && FCacheStream && !FFirstRunOnly && !FAborted) {
             if (CloseCacheStream()) {
                 RewriteCacheHeader();
-                LoadCache(CacheWriteName(), false);
+                LoadCacheFile(CacheWriteName(), false);
             } else {
                 // A cache cut short is never put in place; the summary stays right.
                 FCacheOutput.reset();
@@ -180,7 +202,7 @@ void TM2VStream::RunParse(bool KeepHeaders, bool ExtendedRecords) {
             }
         }
     } else {
-        LoadCache(CacheFileName(), true);
+        LoadCacheFile(CacheFileName(), true);
     }
 
     FinishStatistics();
@@ -206,13 +228,13 @@ void TM2VStream::RunParse(bool KeepHeaders, bool ExtendedRecords) {
     }
     CloseCacheStream();
     FCacheOutput.reset();  // an aborted scan leaves no cache behind
-    if (FBitRate < 200000) {
-        FBitRate = 200000;
+    if (FSummary.FBitRate < 200000) {
+        FSummary.FBitRate = 200000;
     }
-    if (!FPullDown) {
-        FFrameCount = RoundHalfEven(FPictureCount);
+    if (!FSummary.FPullDown) {
+        FSummary.FFrameCount = RoundHalfEven(FSummary.FPictureCount);
     }
-    FPictureCount = static_cast<double>(RoundHalfEven(FPictureCount + 0.1));
+    FSummary.FPictureCount = static_cast<double>(RoundHalfEven(FSummary.FPictureCount + 0.1));
 }
 
 }  // namespace velmora

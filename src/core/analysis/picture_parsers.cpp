@@ -56,12 +56,12 @@ void TM2VStream::SkipForeignBlock(uint32_t Code) {
     NextStartCode();
     // As SkipToNextStartCode: a 32-bit count, taken once per block of a flood.
     block.Length = static_cast<uint32_t>(r.Position() - block.Position);
-    ++FUnformattedCount;
+    ++FSummary.FUnformattedCount;
     if (FKeepCutList || FUnformattedBlocks.size() < kCutListHead) {
         FUnformattedBlocks.push_back(block);
     }
     if (OnLog) {
-        FUnformattedFound = true;
+        FSummary.FUnformattedFound = true;
         if (!FMessageFold.Admit(TMessageKind::ForeignData)) {
             return;
         }
@@ -111,25 +111,25 @@ void TM2VStream::ParseUserData() {
             u[n] = b;
             if (n == 6 && u[6] == 0xFF) {
                 if (u[5] >= 1 && u[5] <= 127) {
-                    FLine21Switch2 = true;
+                    FSummary.FLine21Switch2 = true;
                 } else if (u[5] >= 129) {
-                    FLine21Switch1 = true;
+                    FSummary.FLine21Switch1 = true;
                 }
             }
             if (n == 9 && u[9] == 0xFF) {
                 if (u[5] >= 1 && u[5] <= 127) {
-                    FLine21Switch1 = true;
+                    FSummary.FLine21Switch1 = true;
                 } else if (u[5] >= 129) {
-                    FLine21Switch2 = true;
+                    FSummary.FLine21Switch2 = true;
                 }
             }
             if (n == 9 && (u[6] == 0xFF || u[9] == 0xFF)) {
                 if (u[5] == 0x01) {
-                    FLine21Switch1 = false;
-                    FLine21Switch2 = true;
+                    FSummary.FLine21Switch1 = false;
+                    FSummary.FLine21Switch2 = true;
                 } else if (u[5] == 0x81) {
-                    FLine21Switch1 = true;
-                    FLine21Switch2 = false;
+                    FSummary.FLine21Switch1 = true;
+                    FSummary.FLine21Switch2 = false;
                 }
             }
         }
@@ -143,12 +143,12 @@ void TM2VStream::ParseGopHeader() {
     TFileBitStream& r = *FReader;
     TGopHeaderRecord& g = FGopHeader;
     FPicturesInGop = 0;
-    ++FGopCount;
+    ++FSummary.FGopCount;
     g.start_code = static_cast<int32_t>(r.ReadBits(8));
     FLastStartCode = g.start_code;
     g.drop_frame_flag = static_cast<int32_t>(r.ReadBits(1));
     if (g.drop_frame_flag == 1) {
-        FDropFrame = true;
+        FSummary.FDropFrame = true;
     }
     g.time_code_hours = static_cast<int32_t>(r.ReadBits(5));
     g.time_code_minutes = static_cast<int32_t>(r.ReadBits(6));
@@ -157,9 +157,9 @@ void TM2VStream::ParseGopHeader() {
     g.time_code_pictures = static_cast<int32_t>(r.ReadBits(6));
     g.closed_gop = static_cast<int32_t>(r.ReadBits(1));
     g.broken_link = static_cast<int32_t>(r.ReadBits(1));
-    g.gop_number = static_cast<int32_t>(FGopCount);
+    g.gop_number = static_cast<int32_t>(FSummary.FGopCount);
     if (!FStartTimeCodeSet) {
-        FStartTimeCode =
+        FSummary.FStartTimeCode =
             TTimeCode{static_cast<uint8_t>(g.time_code_hours), static_cast<uint8_t>(g.time_code_minutes),
                       static_cast<uint8_t>(g.time_code_seconds), static_cast<uint8_t>(g.time_code_pictures)};
         FStartTimeCodeSet = true;
@@ -183,7 +183,7 @@ void TM2VStream::ParsePictureHeader() {
     p.file_position = (type == 0 || type == 1) ? FSequenceHeaderPos : prefix;
     p.vbv_delay = static_cast<int32_t>(r.ReadBits(16));
     if (p.vbv_delay == 0xFFFF) {
-        FVariableBitRate = true;
+        FSummary.FVariableBitRate = true;
     }
     if (type == 2 || type == 3) {
         p.full_pel_forward_vector = static_cast<int32_t>(r.ReadBits(1));
@@ -200,7 +200,7 @@ void TM2VStream::ParsePictureHeader() {
     p.extra_bit_picture = static_cast<int32_t>(r.ReadBits(1));
     ++FPicturesInGop;
     ++FPicturesInStream;
-    if (FMpegVersion == 1) {
+    if (FSummary.FMpegVersion == 1) {
         CountMpeg1PictureStep();
     }
     NextStartCode();
@@ -255,9 +255,9 @@ void TM2VStream::SkipSlices() {
 }
 
 void TM2VStream::ParseSequenceEnd() {
-    ++FSequenceEndCount;
+    ++FSummary.FSequenceEndCount;
     NextStartCode();
-    StoreSequenceEnd(FSequenceEndCount);
+    StoreSequenceEnd(FSummary.FSequenceEndCount);
 }
 
 }  // namespace velmora

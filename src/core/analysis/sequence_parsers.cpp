@@ -18,7 +18,7 @@ void ReadMatrix(TFileBitStream& reader, uint8_t (&matrix)[64]) {
 void TM2VStream::ParseSequenceHeader() {
     TFileBitStream& r = *FReader;
     TSequenceHeaderRecord& h = FSequenceHeader;
-    ++FSequenceHeaderCount;
+    ++FSummary.FSequenceHeaderCount;
     FSequenceHeaderPos = r.Position() - 3;
     h.StartCode = r.ReadBits(8);
     FLastStartCode = static_cast<int32_t>(h.StartCode);
@@ -28,8 +28,8 @@ void TM2VStream::ParseSequenceHeader() {
         FRefWidth = static_cast<int32_t>(h.horizontal_size_value);
     }
     if (FFirstSequencePending) {
-        FWidth = static_cast<int32_t>(h.horizontal_size_value);
-        FHeight = static_cast<int32_t>(h.vertical_size_value);
+        FSummary.FWidth = static_cast<int32_t>(h.horizontal_size_value);
+        FSummary.FHeight = static_cast<int32_t>(h.vertical_size_value);
     }
     h.aspect_ratio_information = r.ReadBits(4);
     h.frame_rate_code = r.ReadBits(4);
@@ -38,20 +38,20 @@ void TM2VStream::ParseSequenceHeader() {
     if (sized) {
         const int64_t value = h.bit_rate_value;
         if (FFirstSequencePending) {
-            FMaxBitRate = value;
-            FMinBitRate = value;
+            FSummary.FMaxBitRate = value;
+            FSummary.FMinBitRate = value;
         }
-        if (FBitRate == 0) {
-            FBitRate = h.bit_rate_value * 400u;
+        if (FSummary.FBitRate == 0) {
+            FSummary.FBitRate = h.bit_rate_value * 400u;
         }
-        if (value > FMaxBitRate) {
-            FMaxBitRate = value;
+        if (value > FSummary.FMaxBitRate) {
+            FSummary.FMaxBitRate = value;
         }
-        if (value < FMinBitRate) {
-            FMinBitRate = value;
+        if (value < FSummary.FMinBitRate) {
+            FSummary.FMinBitRate = value;
         }
         if (value != 0) {
-            FBitRateSum += value / 100;
+            FSummary.FBitRateSum += value / 100;
         }
     }
     h.marker_bit = r.ReadBits(1);
@@ -66,12 +66,12 @@ void TM2VStream::ParseSequenceHeader() {
         ReadMatrix(r, h.non_intra_quantiser_matrix);
     }
     if (h.frame_rate_code > 0 && h.frame_rate_code < 10) {
-        FFrameRateCode = static_cast<int32_t>(h.frame_rate_code);
+        FSummary.FFrameRateCode = static_cast<int32_t>(h.frame_rate_code);
     }
     if (h.aspect_ratio_information <= 8 || h.aspect_ratio_information == 12) {
-        FAspectRatio = static_cast<int32_t>(h.aspect_ratio_information);
+        FSummary.FAspectRatio = static_cast<int32_t>(h.aspect_ratio_information);
     }
-    h.Ordinal = FSequenceHeaderCount;
+    h.Ordinal = FSummary.FSequenceHeaderCount;
     NextStartCode();
     StoreSequenceHeader(h);
     if (sized && FFirstSequencePending) {
@@ -84,7 +84,7 @@ void TM2VStream::ParseSequenceExtension() {
     if (r.PeekBits(8) != kind::ExtensionStart) {
         return;
     }
-    FMpegVersion = 2;
+    FSummary.FMpegVersion = 2;
     TSequenceExtensionRecord& e = FSequenceExtension;
     e.StartCode = r.ReadBits(8);
     FLastStartCode = static_cast<int32_t>(e.StartCode);
@@ -123,7 +123,7 @@ void TM2VStream::ParseSequenceDisplayExtension() {
         FDisplayWidth = static_cast<int32_t>(e.display_horizontal_size);
         FDisplayHeight = static_cast<int32_t>(e.display_vertical_size);
         FDisplayExtSeen = true;
-        FPanScan = IsPanScan();
+        FSummary.FPanScan = IsPanScan();
     }
     NextStartCode();
     StoreSequenceDisplayExtension(e);

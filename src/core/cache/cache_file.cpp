@@ -38,7 +38,7 @@ bool TM2VStream::IsCacheValid() const {
     }
     // The stamp alone would accept a foreign file or a stream replaced within the clock's resolution.
     // A zero stamp is an unfinished cache, whatever the stream.
-    const cache::TCacheHeader expected = BuildCacheHeader(*this, true);
+    const cache::TCacheHeader expected = BuildCacheHeader(FSummary, FLastWriteTime, true);
     using namespace cache;
     const uint64_t stamp = header.Get<uint64_t>(offset::Stamp);
     return stamp != 0 && stamp == expected.Get<uint64_t>(offset::Stamp) && header.HasMagic() &&
@@ -59,7 +59,7 @@ bool TM2VStream::OpenCacheForScan() {
         return false;
     }
     auto stream = std::make_unique<TVobFileStream>(output->TemporaryName(), 1, true);
-    const cache::TCacheHeader header = BuildCacheHeader(*this, false);
+    const cache::TCacheHeader header = BuildCacheHeader(FSummary, FLastWriteTime, false);
     stream->Write(header.Bytes.data(), cache::kHeaderSize);
     if (stream->Failed()) {
         stream->Close();
@@ -71,7 +71,8 @@ bool TM2VStream::OpenCacheForScan() {
 }
 
 bool TM2VStream::StreamChangedSinceOpened() const {
-    return FReader && (FReader->FileSize() != FFileSize || FReader->GetLastWriteTime() != FLastWriteTime);
+    return FReader &&
+           (FReader->FileSize() != FSummary.FFileSize || FReader->GetLastWriteTime() != FLastWriteTime);
 }
 
 std::string TM2VStream::CacheWriteName() const {
@@ -84,7 +85,7 @@ bool TM2VStream::RewriteCacheHeader() {
     if (!std::filesystem::is_regular_file(name, ec)) {
         return false;
     }
-    const cache::TCacheHeader header = BuildCacheHeader(*this, true);
+    const cache::TCacheHeader header = BuildCacheHeader(FSummary, FLastWriteTime, true);
     TVobFileStream file(name, 1, false);
     file.Write(header.Bytes.data(), cache::kHeaderSize);
     return file.Close();

@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-#include "analysis/m2v_stream.h"
+#include "analysis/stream_summary.h"
+#include "io/file_bit_stream.h"
 #include "present/value_tables.h"
 #include "text/rounding.h"
 #include "text/time_code.h"
@@ -18,7 +19,7 @@ uint64_t CacheStamp(uint64_t LastWriteTime, int64_t FileSize) {
     return LastWriteTime ^ z ^ (z >> 31);
 }
 
-cache::TCacheHeader BuildCacheHeader(const TM2VStream& s, bool Final) {
+cache::TCacheHeader BuildCacheHeader(const TStreamSummary& s, uint64_t LastWriteTime, bool Final) {
     using namespace cache;
     TCacheHeader h;
     std::memcpy(h.Bytes.data(), kMagic.data(), kMagic.size());
@@ -50,14 +51,14 @@ cache::TCacheHeader BuildCacheHeader(const TM2VStream& s, bool Final) {
     h.Put<uint8_t>(offset::PullDown, s.FPullDown ? 1 : 0);
     h.Put<uint32_t>(offset::FileSizeBlocks, static_cast<uint32_t>(s.FFileSize / kReaderBufferSize));
     if (Final) {
-        h.Put<uint64_t>(offset::Stamp, CacheStamp(s.FLastWriteTime, s.FFileSize));
+        h.Put<uint64_t>(offset::Stamp, CacheStamp(LastWriteTime, s.FFileSize));
     }
     h.Put<int32_t>(offset::FieldCount, static_cast<int32_t>(s.FFieldCount));
     h.Put<int32_t>(offset::FrameCount, static_cast<int32_t>(RoundHalfEven(s.FPictureCount)));
     return h;
 }
 
-void ApplyCacheHeader(TM2VStream& s, const cache::TCacheHeader& h) {
+void ApplyCacheHeader(TStreamSummary& s, const cache::TCacheHeader& h) {
     using namespace cache;
     s.FStartTimeCode = h.Get<TTimeCode>(offset::StartTimeCode);
     s.FMaxGopPictures = h.Get<int32_t>(offset::MaxGopPictures);

@@ -7,7 +7,7 @@
 
 namespace velmora {
 
-class TM2VStream;
+struct TStreamSummary;
 
 // The validity stamp of a stream with this last-write time (a 64-bit file time) and exact size. It
 // covers the size too: a copy that keeps the time but not every byte gets another stamp. For one time
@@ -15,8 +15,8 @@ class TM2VStream;
 uint64_t CacheStamp(uint64_t LastWriteTime, int64_t FileSize);
 
 // With Final false the validity stamp stays zero, so an unfinished cache never passes as valid. The
-// stamp describes the stream as it was when the analyser opened it.
-cache::TCacheHeader BuildCacheHeader(const TM2VStream& Stream, bool Final);
-void ApplyCacheHeader(TM2VStream& Stream, const cache::TCacheHeader& Header);
+// stamp describes the stream as it was when the analyser opened it (its size and LastWriteTime).
+cache::TCacheHeader BuildCacheHeader(const TStreamSummary& Summary, uint64_t LastWriteTime, bool Final);
+void ApplyCacheHeader(TStreamSummary& Summary, const cache::TCacheHeader& Header);
 
 }  // namespace velmora

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "analysis/header_kinds.h"
 #include "analysis/m2v_stream.h"
@@ -104,7 +105,13 @@ void BackFillOrdinal(THeaderList& headers, int64_t sequenceEntry, int64_t gopEnt
 
 }  // namespace
 
-void TM2VStream::LoadCache(const std::string& CacheName, bool AlreadyValid) {
+void TM2VStream::LoadCache(const std::string& CacheName, bool AlreadyValid, IProgressSink* Progress) {
+    IProgressSink* const saved = std::exchange(FProgressBar, Progress);
+    LoadCacheFile(CacheName, AlreadyValid);
+    FProgressBar = saved;
+}
+
+void TM2VStream::LoadCacheFile(const std::string& CacheName, bool AlreadyValid) {
     std::error_code ec;
     if (!std::filesystem::exists(CacheName, ec)) {
         return;
@@ -119,7 +126,7 @@ void TM2VStream::LoadCache(const std::string& CacheName, bool AlreadyValid) {
         file.Close();
         return;
     }
-    ApplyCacheHeader(*this, header);
+    ApplyCacheHeader(FSummary, header);
 
     const double pictures = header.Get<int32_t>(cache::offset::PictureCount);
     const int64_t loadStart = RoundHalfEven(0.85 * pictures);
@@ -147,6 +154,8 @@ void TM2VStream::LoadCache(const std::string& CacheName, bool AlreadyValid) {
     // The nearest sequence header before a GOP header is the last one appended; keeping its position
     // avoids a backward search per GOP.
     int64_t lastSequenceEntry = -1;
+    int64_t gops = 0;
+    int64_t sequenceHeaders = 0;
     uint8_t spanning[kHeaderDataSize];  // a record across two blocks or cut short
     for (;;) {
         uint16_t tag = 0;
@@ -177,6 +186,7 @@ void TM2VStream::LoadCache(const std::string& CacheName, bool AlreadyValid) {
                 FHeaders.AppendEmpty(kind::FileEnd);
                 break;
             case cache::tag::RepeatSequenceHeader:
+                ++sequenceHeaders;
                 lastSequenceEntry = FHeaders.Append(kind::SequenceHeader, &FFirstSequenceHeader,
                                                     cache::kSequenceHeaderPayload);
                 break;
@@ -184,6 +194,7 @@ void TM2VStream::LoadCache(const std::string& CacheName, bool AlreadyValid) {
                 FHeaders.Append(kind::SequenceExtension, FFirstSequenceExtension);
                 break;
             case cache::tag::SequenceHeader:
+                ++sequenceHeaders;
                 lastSequenceEntry = FHeaders.Append(kind::SequenceHeader, payload, size);
                 if (FFirstSequencePending) {
                     FFirstSequencePending = false;
@@ -203,11 +214,12 @@ void TM2VStream::LoadCache(const std::string& CacheName, bool AlreadyValid) {
                 break;
             case cache::tag::GopHeader:
                 FLastGopEntry = FHeaders.Append(kind::GopHeader, payload, size);
+                ++gops;
                 BackFillOrdinal(FHeaders, lastSequenceEntry, FLastGopEntry);
                 // The cache header has no drop-frame byte: without this, every run answered from
                 // the cache would show a drop-frame stream as "Non-drop frame".
                 if (FHeaders[FLastGopEntry].As<TGopHeaderRecord>().drop_frame_flag == 1) {
-                    FDropFrame = true;
+                    FSummary.FDropFrame = true;
                 }
                 break;
             case cache::tag::PictureCodingExtension:
@@ -233,6 +245,11 @@ void TM2VStream::LoadCache(const std::string& CacheName, bool AlreadyValid) {
     }
     records.Stop();
     file.Close();
+    // The cache header has no field for these counts: a run answered from the cache counts its list.
+    if (AlreadyValid) {
+        FSummary.FGopCount = gops;
+        FSummary.FSequenceHeaderCount = sequenceHeaders;
+    }
 }
 
 }  // namespace velmora

@@ -11,6 +11,9 @@
 
 namespace velmora {
 
+// The analyser's buffer: the scan's progress and the cache's record of the stream size count in it.
+inline constexpr int32_t kReaderBufferSize = 524280;
+
 class TReadAhead;
 
 // Raised when the stream file cannot be opened or read ("File error!").

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "analysis/header_kinds.h"
-#include "analysis/m2v_stream.h"
 #include "analysis/records.h"
 #include "io/output_file.h"
 #include "present/value_tables.h"
@@ -75,14 +74,6 @@ void SaveDisplayOrderReport(const THeaderList& headers, const std::string& strea
 void SaveFrameStructureReport(const THeaderList& headers, const std::string& streamFileName,
                               const std::string& fileName) {
     SaveReport(headers, streamFileName, fileName, WriteFrameStructureReport);
-}
-
-void TM2VStream::SaveDisplayOrderReport(const std::string& FileName) const {
-    velmora::SaveDisplayOrderReport(FHeaders, FFileName, FileName);
-}
-
-void TM2VStream::SaveFrameStructureReport(const std::string& FileName) const {
-    velmora::SaveFrameStructureReport(FHeaders, FFileName, FileName);
 }
 
 }  // namespace velmora

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "analysis/m2v_stream.h"
+#include "analysis/stream_summary.h"
 #include "present/value_tables.h"
 #include "text/rounding.h"
 #include "text/time_code.h"
@@ -36,7 +36,7 @@ std::vector<TSummaryLabel> SummaryCaptions() {
     };
 }
 
-std::vector<TSummaryText> SummaryTexts(const TM2VStream& s) {
+std::vector<TSummaryText> SummaryTexts(const TStreamSummary& s) {
     const double fps =
         static_cast<double>(RoundHalfEven(FrameRateValue(static_cast<uint32_t>(s.FFrameRateCode))));
     const int32_t d = static_cast<int32_t>(s.FDisplayedFrames);

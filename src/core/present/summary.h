@@ -8,7 +8,7 @@
 
 namespace velmora {
 
-class TM2VStream;
+struct TStreamSummary;
 
 struct TSummaryLabel {
     std::string Name;  // the window's label name: "ResolutionLabel", "DropTypeLabel", ...
@@ -24,6 +24,6 @@ struct TSummaryText {
     std::string Name;
     std::optional<std::string> Text;
 };
-std::vector<TSummaryText> SummaryTexts(const TM2VStream& stream);
+std::vector<TSummaryText> SummaryTexts(const TStreamSummary& Summary);
 
 }  // namespace velmora

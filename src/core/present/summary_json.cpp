@@ -1,16 +1,16 @@
 // The summary of an analysis as JSON: the analyser's values under stable keys.
 #include "present/summary_json.h"
 
-#include "analysis/m2v_stream.h"
+#include "analysis/stream_summary.h"
 #include "present/summary.h"
 #include "present/value_tables.h"
 
 namespace velmora {
 
-std::vector<std::string> SummaryLines(const TM2VStream& Stream) {
+std::vector<std::string> SummaryLines(const TStreamSummary& Summary) {
     const std::vector<TSummaryLabel> captions = SummaryCaptions();
     std::vector<std::string> lines;
-    for (const TSummaryText& text : SummaryTexts(Stream)) {
+    for (const TSummaryText& text : SummaryTexts(Summary)) {
         if (text.Text) {
             lines.push_back(*text.Text);
             continue;
@@ -24,10 +24,11 @@ std::vector<std::string> SummaryLines(const TM2VStream& Stream) {
     return lines;
 }
 
-nlohmann::json SummaryJson(const TM2VStream& s, const std::string& File, const std::string& Mode,
+nlohmann::json SummaryJson(const TStreamSummary& s, std::span<const TDataBlock> ForeignBlocks,
+                           int64_t HeaderCount, const std::string& File, const std::string& Mode,
                            const std::vector<std::string>& Messages) {
     nlohmann::json foreign = nlohmann::json::array();
-    for (const TDataBlock& block : s.FUnformattedBlocks) {
+    for (const TDataBlock& block : ForeignBlocks) {
         foreign.push_back({{"position", block.Position}, {"length", block.Length}});
     }
     const TTimeCode& tc = s.FStartTimeCode;
@@ -60,12 +61,12 @@ nlohmann::json SummaryJson(const TM2VStream& s, const std::string& File, const s
         {"drop_frame", s.FDropFrame},
         {"start_time_code", {tc.Hours, tc.Minutes, tc.Seconds, tc.Frames}},
         {"foreign_data", foreign},
-        {"header_count", s.HeaderCount()},
+        {"header_count", HeaderCount},
         {"messages", Messages},
         {"labels", SummaryLines(s)},
     };
     // A list cut short says how long it is.
-    if (s.FUnformattedCount > static_cast<int64_t>(s.FUnformattedBlocks.size())) {
+    if (s.FUnformattedCount > static_cast<int64_t>(ForeignBlocks.size())) {
         info["foreign_data_count"] = s.FUnformattedCount;
     }
     return info;

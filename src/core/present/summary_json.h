@@ -3,22 +3,26 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "analysis/header_list.h"
+
 namespace velmora {
 
-class TM2VStream;
+struct TStreamSummary;
 
 // Version of the JSON output; raise it when a key changes meaning.
 inline constexpr int kSummaryJsonFormatVersion = 1;
 
 // The label texts after the run: a label the run leaves alone keeps its caption.
-std::vector<std::string> SummaryLines(const TM2VStream& Stream);
+std::vector<std::string> SummaryLines(const TStreamSummary& Summary);
 
 // File and Mode are given as the user named them (Mode by its command-line name); Messages are the
-// analyser's messages of the run.
-nlohmann::json SummaryJson(const TM2VStream& Stream, const std::string& File, const std::string& Mode,
+// analyser's messages of the run, ForeignBlocks the blocks it kept and HeaderCount its list's length.
+nlohmann::json SummaryJson(const TStreamSummary& Summary, std::span<const TDataBlock> ForeignBlocks,
+                           int64_t HeaderCount, const std::string& File, const std::string& Mode,
                            const std::vector<std::string>& Messages);
 
 }  // namespace velmora

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "analysis/header_kinds.h"
-#include "analysis/m2v_stream.h"
 #include "analysis/records.h"
 #include "present/value_tables.h"
 
@@ -271,13 +270,6 @@ void BuildTreePage(const THeaderList& headers, int64_t FirstEntry, int64_t Entry
     TPageBuilder builder(tree, progress, lastPictureNode);
     for (int64_t n = first; n <= pageEnd; ++n) {
         builder.AddEntry(headers[n - 1], n == first);
-    }
-}
-
-void TM2VStream::BuildTreePage(int64_t FirstEntry, int64_t EntryCount) {
-    if (FTreeView != nullptr) {
-        velmora::BuildTreePage(FHeaders, FirstEntry, EntryCount, *FTreeView, FProgressBar, FGopCount,
-                               FLastPictureNode);
     }
 }
 

@@ -9,11 +9,11 @@ namespace {
 // Only "Show tree" and "Rewrite cache" use the cache; the cache and the first-run limit are never
 // set together because the cache is written only by a full scan.
 constexpr std::array<TProcessingMode, 5> kModes = {{
-    {"Quick", "quick", true, false, false, false, false},
-    {"Show first GOP", "first-gop", false, false, true, false, false},
-    {"Show tree", "tree", false, true, false, false, false},
-    {"Show extended tree", "extended-tree", false, false, false, true, false},
-    {"Rewrite cache", "rewrite-cache", false, true, false, false, true},
+    {"Quick", "quick", {TListing::None, TCacheUse::Off, false}},
+    {"Show first GOP", "first-gop", {TListing::Headers, TCacheUse::Off, true}},
+    {"Show tree", "tree", {TListing::Headers, TCacheUse::Use, false}},
+    {"Show extended tree", "extended-tree", {TListing::Extended, TCacheUse::Off, false}},
+    {"Rewrite cache", "rewrite-cache", {TListing::Headers, TCacheUse::Rewrite, false}},
 }};
 
 }  // namespace
@@ -27,6 +27,11 @@ const TProcessingMode* FindProcessingMode(int32_t Index) {
         return nullptr;
     }
     return &kModes[static_cast<size_t>(Index)];
+}
+
+TAnalysisOptions AnalysisOptionsForMode(int32_t Index) {
+    const TProcessingMode* mode = FindProcessingMode(Index);
+    return mode != nullptr ? mode->Options : TAnalysisOptions{};
 }
 
 int32_t ProcessingModeFromCliName(std::string_view CliName) {

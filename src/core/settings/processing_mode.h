@@ -5,17 +5,14 @@
 #include <span>
 #include <string_view>
 
+#include "analysis/analysis_options.h"
+
 namespace velmora {
 
 struct TProcessingMode {
     std::string_view Name;     // entry of the window's mode list
     std::string_view CliName;  // value of the command line's --mode
-    // Analyser options set before the parse; the field names are the analyser's own.
-    bool FQuickMode;
-    bool FUseCache;
-    bool FFirstRunOnly;
-    bool ExtendedRecords;    // passed to ParseStream
-    bool DeletesCacheFirst;  // the stream's cache file is deleted before the parse
+    TAnalysisOptions Options;  // what ParseStream is asked to do in this mode
 };
 
 inline constexpr int32_t kQuickMode = 0;
@@ -29,10 +26,12 @@ inline constexpr int32_t kNoProcessingMode = -1;
 // All modes, indexed by the stored mode number (0 "Quick" .. 4 "Rewrite cache").
 std::span<const TProcessingMode> ProcessingModes();
 
-// The mode of a stored index, or nullptr for any index outside 0..4. Such an index sets no options:
-// the analyser keeps the defaults of its construction, which behave as "Quick", and parses without
-// extended records.
+// The mode of a stored index, or nullptr for any index outside 0..4.
 const TProcessingMode* FindProcessingMode(int32_t Index);
+
+// The analysis options of the mode with this stored index; an index outside the table analyses as
+// "Quick".
+TAnalysisOptions AnalysisOptionsForMode(int32_t Index);
 
 // Index of the mode with this command-line name, or kNoProcessingMode when there is none.
 int32_t ProcessingModeFromCliName(std::string_view CliName);

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "analysis/m2v_stream.h"
 #include "tools/file_copy.h"
 
 namespace velmora {
@@ -36,10 +35,6 @@ TToolStatus SaveCorrected(const std::string& Source, std::span<const TDataBlock>
     return WriteRanges(source, FileName, kept);
 }
 
-TToolStatus SaveCorrected(const TM2VStream& Stream, const std::string& FileName) {
-    return SaveCorrected(Stream.FFileName, Stream.FUnformattedBlocks, FileName, Stream.FFileSize);
-}
-
 namespace {
 
 bool LogSaved(const TToolStatus& status, const std::string& FileName, size_t Blocks, ILogSink* Log) {
@@ -62,12 +57,8 @@ bool LogSaved(const TToolStatus& status, const std::string& FileName, size_t Blo
 }  // namespace
 
 bool SaveCorrectedWithLog(const std::string& Source, std::span<const TDataBlock> Blocks,
-                          const std::string& FileName, ILogSink* Log) {
-    return LogSaved(SaveCorrected(Source, Blocks, FileName), FileName, Blocks.size(), Log);
-}
-
-bool SaveCorrectedWithLog(const TM2VStream& Stream, const std::string& FileName, ILogSink* Log) {
-    return LogSaved(SaveCorrected(Stream, FileName), FileName, Stream.FUnformattedBlocks.size(), Log);
+                          const std::string& FileName, ILogSink* Log, int64_t AnalysedSize) {
+    return LogSaved(SaveCorrected(Source, Blocks, FileName, AnalysedSize), FileName, Blocks.size(), Log);
 }
 
 }  // namespace velmora

@@ -11,20 +11,15 @@
 
 namespace velmora {
 
-class TM2VStream;
-
 // Writes Source without the ranges [Position, Position + Length) of Blocks (in file order, not
 // overlapping) to FileName, replacing it only once complete. With an empty cut list nothing is to do and
 // nothing is written. Fails, leaving FileName untouched, when FileName is the source itself, the source is
 // shorter than AnalysedSize, a block lies outside the source or out of order, or a read or write fails.
 TToolStatus SaveCorrected(const std::string& Source, std::span<const TDataBlock> Blocks,
                           const std::string& FileName, int64_t AnalysedSize = 0);
-// The analyser's file and cut list, with the size it analysed.
-TToolStatus SaveCorrected(const TM2VStream& Stream, const std::string& FileName);
 
 // SaveCorrected, logging a blue success or a red failure line; true on success.
 bool SaveCorrectedWithLog(const std::string& Source, std::span<const TDataBlock> Blocks,
-                          const std::string& FileName, ILogSink* Log);
-bool SaveCorrectedWithLog(const TM2VStream& Stream, const std::string& FileName, ILogSink* Log);
+                          const std::string& FileName, ILogSink* Log, int64_t AnalysedSize = 0);
 
 }  // namespace velmora

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "analysis/header_kinds.h"
-#include "analysis/m2v_stream.h"
 #include "analysis/records.h"
 #include "text/time_code.h"
 #include "tools/cut_positions.h"
@@ -273,14 +272,6 @@ TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, THeaderL
             colour::DarkBlue);
     }
     return result;
-}
-
-TGopCutResult CutAllGops(TM2VStream& Stream, const TToolHooks& Hooks, int64_t MaxPieces) {
-    return CutAllGops(Stream.FFileName, Stream.FFileSize, Stream.FHeaders, Hooks, MaxPieces);
-}
-
-TGopCutResult CutAllGops(TM2VStream& Stream, const TToolHooks& Hooks, const TGopCutOptions& Options) {
-    return CutAllGops(Stream.FFileName, Stream.FFileSize, Stream.FHeaders, Hooks, Options);
 }
 
 }  // namespace velmora

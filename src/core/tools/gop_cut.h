@@ -11,8 +11,6 @@
 
 namespace velmora {
 
-class TM2VStream;
-
 // Name of GOP piece Number: the file's name without its extension, "_GOP", the number padded to five
 // digits, and the extension, in the file's own folder (movie.m2v -> movie_GOP00001.m2v).
 std::string GopPieceName(const std::string& FileName, int64_t Number);
@@ -53,11 +51,9 @@ struct TGopCutResult {
 // refused before any file is written. Pieces are names made up here: a link at one is not followed.
 TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, THeaderList& Headers,
                          const TToolHooks& Hooks, int64_t MaxPieces = kMaxGopPieces);
-TGopCutResult CutAllGops(TM2VStream& Stream, const TToolHooks& Hooks, int64_t MaxPieces = kMaxGopPieces);
 // The same, with the pieces in Options.Folder, made playable when Options.Playable asks.
 TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, THeaderList& Headers,
                          const TToolHooks& Hooks, const TGopCutOptions& Options);
-TGopCutResult CutAllGops(TM2VStream& Stream, const TToolHooks& Hooks, const TGopCutOptions& Options);
 
 // The first name of a piece that CutAllGops would write into Folder and that is taken; nothing when none.
 std::optional<std::string> ExistingGopPiece(const std::string& FileName, const THeaderList& Headers,
