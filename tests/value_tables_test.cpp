@@ -1,5 +1,5 @@
 // The value-to-text tables walked whole, plus the values just outside each bit field.
-#include "present/value_tables.h"
+#include "text/value_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "analysis/header_kinds.h"
 #include "analysis/m2v_stream.h"
-#include "present/value_tables.h"
+#include "text/value_tables.h"
 
 namespace velmora {
 

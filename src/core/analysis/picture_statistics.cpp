@@ -4,8 +4,8 @@
 
 #include "analysis/frame_count_rule.h"
 #include "analysis/m2v_stream.h"
-#include "present/value_tables.h"
 #include "text/rounding.h"
+#include "text/value_tables.h"
 
 namespace velmora {
 

@@ -5,9 +5,9 @@
 
 #include "analysis/stream_summary.h"
 #include "io/file_bit_stream.h"
-#include "present/value_tables.h"
 #include "text/rounding.h"
 #include "text/time_code.h"
+#include "text/value_tables.h"
 
 namespace velmora {
 

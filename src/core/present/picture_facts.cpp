@@ -3,9 +3,9 @@
 
 #include "analysis/header_kinds.h"
 #include "analysis/records.h"
-#include "present/value_tables.h"
 #include "text/rounding.h"
 #include "text/time_code.h"
+#include "text/value_tables.h"
 
 namespace velmora {
 namespace {

@@ -7,8 +7,8 @@
 #include "analysis/header_kinds.h"
 #include "analysis/records.h"
 #include "io/output_file.h"
-#include "present/value_tables.h"
 #include "text/time_code.h"
+#include "text/value_tables.h"
 
 namespace velmora {
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "analysis/stream_summary.h"
-#include "present/value_tables.h"
 #include "text/rounding.h"
 #include "text/time_code.h"
+#include "text/value_tables.h"
 
 namespace velmora {
 

@@ -3,7 +3,7 @@
 
 #include "analysis/stream_summary.h"
 #include "present/summary.h"
-#include "present/value_tables.h"
+#include "text/value_tables.h"
 
 namespace velmora {
 

@@ -7,7 +7,7 @@
 
 #include "analysis/header_kinds.h"
 #include "analysis/records.h"
-#include "present/value_tables.h"
+#include "text/value_tables.h"
 
 namespace velmora {
 namespace {

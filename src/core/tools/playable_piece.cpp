@@ -5,7 +5,7 @@
 
 #include "analysis/header_kinds.h"
 #include "analysis/records.h"
-#include "present/value_tables.h"
+#include "text/value_tables.h"
 #include "tools/file_start_codes.h"
 #include "tools/gop_time_code.h"
 #include "tools/picture_entries.h"

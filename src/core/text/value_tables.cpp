@@ -1,5 +1,5 @@
 // The constant tables that turn coded header values into the texts shown in the tree, labels and reports.
-#include "present/value_tables.h"
+#include "text/value_tables.h"
 
 #include <array>
 #include <string_view>
