@@ -2,7 +2,7 @@
 // table and the finalisation.
 #include <gtest/gtest.h>
 
-#include "analysis/frame_count_rule.h"
+#include "analysis/picture_counter.h"
 #include "settings/processing_mode.h"
 #include "support/analyser_run.h"
 
@@ -90,10 +90,29 @@ TEST(AnalysisStatistics, LargestGop) {
     EXPECT_EQ(a.Stream->Summary().FMaxGopPictures, 15);
 }
 
-// The frame count of 9 fields after the last three pictures' types and flags.
-int64_t FramesFor(const std::array<int, 3>& types, const std::array<int, 3>& tff,
-                  const std::array<int, 3>& rff) {
-    return DisplayedFramesFor(TPictureHistory{types, tff, rff}, 9);
+// The frames shown after three frame pictures at 29.97 frames per second, with these types and field
+// flags, oldest first. A field picture goes before them when their fields are even in number, so that
+// the half field the pattern decides on shows in the count.
+struct TFrameCount {
+    int64_t Fields = 0;
+    int64_t Frames = 0;
+};
+TFrameCount FramesAfter(const std::array<int, 3>& types, const std::array<int, 3>& tff,
+                        const std::array<int, 3>& rff) {
+    TStreamSummary summary;
+    summary.FFrameRateCode = 4;
+    TPictureCounter counter(summary);
+    counter.StartRun();
+    if ((rff[0] + rff[1] + rff[2]) % 2 == 0) {
+        counter.PictureHeader(1);
+        counter.CodingExtension(1, 0, 0);
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        counter.PictureHeader(types[i]);
+        counter.CodingExtension(3, tff[i], rff[i]);
+    }
+    counter.FinishStatistics();
+    return {summary.FFieldCount, summary.FDisplayedFrames};
 }
 
 TEST(AnalysisStatistics, PulldownPatternTableLastMatchDecides) {
@@ -121,7 +140,9 @@ TEST(AnalysisStatistics, PulldownPatternTableLastMatchDecides) {
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(FramesFor(cases[i].T, cases[i].F, cases[i].R), (9 + cases[i].A) / 2);
+        const TFrameCount count = FramesAfter(cases[i].T, cases[i].F, cases[i].R);
+        ASSERT_EQ(count.Fields % 2, 1);
+        EXPECT_EQ(count.Frames, (count.Fields + cases[i].A) / 2);
     }
 }
 

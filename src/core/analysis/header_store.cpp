@@ -85,7 +85,6 @@ void TM2VStream::StorePictureTemporalScalableExtension(const TPictureTemporalSca
 }
 
 void TM2VStream::StoreGopHeader(const TGopHeaderRecord& Rec) {
-    FGopPictureCount = 0;
     if (WritingCache()) {
         WriteCacheRecord(cache::tag::GopHeader, &Rec, sizeof Rec);
     }

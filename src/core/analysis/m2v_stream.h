@@ -11,6 +11,7 @@
 #include "analysis/analysis_options.h"
 #include "analysis/header_list.h"
 #include "analysis/message_fold.h"
+#include "analysis/picture_counter.h"
 #include "analysis/records.h"
 #include "analysis/stream_summary.h"
 #include "common/log_sink.h"
@@ -23,7 +24,6 @@ namespace velmora {
 class TOutputFile;
 class TVobFileStream;
 
-inline constexpr int32_t kDisplayIndexMapSize = 2000000;
 // Cut-list entries kept when the whole list is not wanted (FKeepCutList false).
 inline constexpr size_t kCutListHead = 1000;
 
@@ -70,6 +70,7 @@ class TM2VStream {
     THeaderList FHeaders;
     std::vector<TDataBlock> FUnformattedBlocks;
     TStreamSummary FSummary;
+    TPictureCounter FCounter{FSummary};
     bool FAnsweredFromCache = false;
 
     // The caller's hooks, held only while ParseStream runs.
@@ -133,17 +134,6 @@ class TM2VStream {
 
     void CheckPictureType(const THeaderRecord& Entry, int32_t Count);
 
-    // Picture statistics.
-    void MarkDisplayIndex(int32_t Index);
-    bool IsDisplayIndexMarked(int32_t Index) const;
-    bool IsNearIndexMarked(int32_t Index) const;
-    void CountMpeg1Picture();
-    void CountMpeg1PictureStep();
-    void CountMpeg2PictureStep();
-    void UpdateGopMaximum();
-    // The frame-count rule of the last pictures, applied to the counts so far.
-    void ComputeFrameCount();
-
     // Writes the final header into the cache being written (or the loaded one); false when it could
     // not be written.
     bool RewriteCacheHeader();
@@ -175,20 +165,9 @@ class TM2VStream {
     // User data.
     int32_t FUserDataByteIndex = 0;
 
-    // Picture statistics state.
-    double FGopPictureCount = 0;
-    int64_t FRepeatedIndexCount = 0;
-    // Display indexes seen, one bit each, grown as indexes appear (a stream uses a few thousand).
-    std::vector<bool> FDisplayIndexMap;
-    int32_t FLastDisplayIndex = -1;
+    // Picture numbering: display indexes count from the pictures before the current GOP.
     int32_t FPicturesInGop = 0;
     int32_t FPicturesInStream = 0;
-    int32_t FPrevPictureType = 0;
-    int32_t FPrevPrevPictureType = 0;
-    int32_t FPrevTopFieldFirst = 0;
-    int32_t FPrevPrevTopFieldFirst = 0;
-    int32_t FPrevRepeatFirstField = 0;
-    int32_t FPrevPrevRepeatFirstField = 0;
     bool FStartTimeCodeSet = false;
 
     // Cache state: the stream being written during a scan, and the first full sequence header and
@@ -219,7 +198,6 @@ class TM2VStream {
     // Puts the complete cache in place; false, with the temporary file removed, when that fails.
     bool CommitCache();
     void WriteCacheRecord(uint16_t Tag, const void* Payload, size_t Size);
-    void FinishStatistics();
     bool WritingCache() const { return FCacheStream != nullptr; }
     // The list is kept while the cache is written too: a cache that cannot be completed (a full disk)
     // then still leaves the tree, and a complete one is loaded over it.

@@ -23,11 +23,9 @@ void TM2VStream::ResetRunState() {
     FSummary.FSequenceHeaderCount = 0;
     FSummary.FSequenceEndCount = 0;
     FSummary.FPictureCount = 0;
-    FGopPictureCount = 0;
     FSummary.FFieldCount = 0;
     FSummary.FDisplayedFrames = 0;
     FSummary.FFrameCount = 0;
-    FRepeatedIndexCount = 0;
     FPicturesInGop = 0;
     FPicturesInStream = 0;
     FSummary.FMaxBitRate = 0;
@@ -35,7 +33,6 @@ void TM2VStream::ResetRunState() {
     FSummary.FBitRateSum = 0;
     FUnformattedBlocks.clear();
     FSummary.FUnformattedCount = 0;
-    FDisplayIndexMap.clear();
     FFirstSequencePending = true;
     FFirstExtensionPending = true;
     FSummary.FPanScan = false;
@@ -43,8 +40,7 @@ void TM2VStream::ResetRunState() {
     FRefWidth = 0;
     FDisplayWidth = 0;
     FDisplayHeight = 0;
-    FPrevPictureType = 0;
-    FPrevPrevPictureType = 0;
+    FCounter.StartRun();
 }
 
 void TM2VStream::ReportProgress() {
@@ -187,9 +183,7 @@ void TM2VStream::RunParse() {
 
         StoreFileEnd();
         FSummary.FPanScan = IsPanScan();
-        if (FRepeatedIndexCount == 1) {
-            FSummary.FPictureCount += 1.0;
-        }
+        FCounter.FinishScan();
         if (FUseCache && FCacheStream && !FFirstRunOnly && !FAborted) {
             if (CloseCacheStream()) {
                 RewriteCacheHeader();
@@ -203,9 +197,13 @@ void TM2VStream::RunParse() {
         }
     } else {
         LoadCacheFile(CacheFileName(), true);
+        // The frame-count rule looks at the last picture loaded, as at the last one scanned.
+        FCounter.PictureHeader(FPictureHeader.picture_coding_type);
+        FCounter.FieldFlags(FPictureCodingExtension.top_field_first,
+                            FPictureCodingExtension.repeat_first_field);
     }
 
-    FinishStatistics();
+    FCounter.FinishStatistics();
 
     if (FUseCache && !FFirstRunOnly && !FAborted) {
         CloseCacheStream();
@@ -231,10 +229,7 @@ void TM2VStream::RunParse() {
     if (FSummary.FBitRate < 200000) {
         FSummary.FBitRate = 200000;
     }
-    if (!FSummary.FPullDown) {
-        FSummary.FFrameCount = RoundHalfEven(FSummary.FPictureCount);
-    }
-    FSummary.FPictureCount = static_cast<double>(RoundHalfEven(FSummary.FPictureCount + 0.1));
+    FCounter.RoundCounts();
 }
 
 }  // namespace velmora

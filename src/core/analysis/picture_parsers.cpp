@@ -143,6 +143,7 @@ void TM2VStream::ParseGopHeader() {
     TFileBitStream& r = *FReader;
     TGopHeaderRecord& g = FGopHeader;
     FPicturesInGop = 0;
+    FCounter.StartGop();
     ++FSummary.FGopCount;
     g.start_code = static_cast<int32_t>(r.ReadBits(8));
     FLastStartCode = g.start_code;
@@ -177,8 +178,7 @@ void TM2VStream::ParsePictureHeader() {
     p.temporal_reference = static_cast<int32_t>(r.ReadBits(10));
     p.display_index = p.temporal_reference + FPicturesInStream - FPicturesInGop;
     const int32_t type = static_cast<int32_t>(r.ReadBits(3));
-    FPrevPrevPictureType = FPrevPictureType;
-    FPrevPictureType = p.picture_coding_type;
+    FCounter.PictureHeader(type);
     p.picture_coding_type = type;
     p.file_position = (type == 0 || type == 1) ? FSequenceHeaderPos : prefix;
     p.vbv_delay = static_cast<int32_t>(r.ReadBits(16));
@@ -201,7 +201,7 @@ void TM2VStream::ParsePictureHeader() {
     ++FPicturesInGop;
     ++FPicturesInStream;
     if (FSummary.FMpegVersion == 1) {
-        CountMpeg1PictureStep();
+        FCounter.CountMpeg1Picture(type, p.display_index);
     }
     NextStartCode();
     StorePictureHeader(p);
@@ -222,16 +222,12 @@ void TM2VStream::ParsePictureCodingExtension() {
     e.f_code[1][1] = static_cast<uint8_t>(r.ReadBits(4));
     e.intra_dc_precision = read(2);
     e.picture_structure = read(2);
-    FPrevPrevTopFieldFirst = FPrevTopFieldFirst;
-    FPrevTopFieldFirst = e.top_field_first;
     e.top_field_first = read(1);
     e.frame_pred_frame_dct = read(1);
     e.concealment_motion_vectors = read(1);
     e.q_scale_type = read(1);
     e.intra_vlc_format = read(1);
     e.alternate_scan = read(1);
-    FPrevPrevRepeatFirstField = FPrevRepeatFirstField;
-    FPrevRepeatFirstField = e.repeat_first_field;
     e.repeat_first_field = read(1);
     e.chroma_420_type = read(1);
     e.progressive_frame = read(1);
@@ -243,7 +239,7 @@ void TM2VStream::ParsePictureCodingExtension() {
         e.burst_amplitude = read(7);
         e.sub_carrier_phase = read(8);
     }
-    CountMpeg2PictureStep();
+    FCounter.CodingExtension(e.picture_structure, e.top_field_first, e.repeat_first_field);
     NextStartCode();
     StorePictureCodingExtension(e);
 }
