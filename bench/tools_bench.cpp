@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     std::vector<double> cpTimes, copyTimes, cutTimes, fixedTimes, createTimes, cpSyncTimes, cutSyncTimes;
     auto cutAll = [&] {
-        velmora::TToolHooks hooks;
+        const velmora::THooks hooks;
         ok = velmora::CutAllGops(gopStream->FileName(), gopStream->Summary().FFileSize,
                                  gopStream->EditableHeaders(), hooks)
                  .Ok() &&

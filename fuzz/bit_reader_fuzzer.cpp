@@ -86,7 +86,6 @@ void Expect(const char* what, int step, uint64_t got, uint64_t expected) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     using namespace velmora;
-    fuzz::SilenceMessageBoxes();
     FuzzedDataProvider in(input, size);
     // Mostly tiny buffers, so that refills fall inside fields, peeks and patterns.
     const int32_t bufferSize = in.ConsumeBool() ? in.ConsumeIntegralInRange<int32_t>(1, 16)

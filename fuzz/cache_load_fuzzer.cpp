@@ -13,7 +13,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace velmora;
-    fuzz::SilenceMessageBoxes();
     // Written once: rewriting it would change the last-write time the stamp is compared with.
     static const std::string path = [] {
         const std::string p = (fuzz::ScratchFolder() / "stream.m2v").string();
@@ -25,9 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         TM2VStream stream(path);
         TProgressValues bar;
-        TAnalysisHooks hooks;
-        hooks.Progress = &bar;
-        hooks.OnLog = [](const std::string&) {};
+        const THooks hooks = fuzz::QuietHooks(&bar);
         // A shorter input is the start of a header whose other bytes are zero.
         std::vector<uint8_t> file(data, data + size);
         file.resize(std::max<size_t>(size, cache::kHeaderSize));
@@ -44,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stream.ParseStream(AnalysisOptionsForMode(kShowTreeMode), hooks);
         if (size % 2 == 1) {
             // The reload at the end of a scan, with its own progress steps.
-            stream.LoadCache(stream.CacheFileName(), false, &bar);
+            stream.LoadCache(stream.CacheFileName(), false, hooks);
         }
         stream.CloseFile();
         fuzz::ReadAllViews(stream, size % 3 == 0 ? 7 : 200);

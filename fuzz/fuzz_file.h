@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "common/message_box.h"
+#include "common/hooks.h"
 #include "common/tree_sink.h"
 
 namespace velmora::fuzz {
@@ -36,13 +36,13 @@ inline void WriteFile(const std::string& path, const uint8_t* data, size_t size)
     }
 }
 
-// Message boxes would block a fuzz run; their texts are of no interest here.
-inline void SilenceMessageBoxes() {
-    static const bool done = [] {
-        SetMessageBoxHandler([](const std::string&) {});
-        return true;
-    }();
-    (void)done;
+// Hooks that drop the log and the message boxes: their texts are of no interest here.
+inline THooks QuietHooks(IProgressSink* Progress = nullptr) {
+    THooks hooks;
+    hooks.OnLog = [](int, const std::string&, TColour) {};
+    hooks.OnMessageBox = [](const std::string&) {};
+    hooks.Progress = Progress;
+    return hooks;
 }
 
 // Each page replaces the previous one (as in the window), so a parent must be the root or a node

@@ -68,7 +68,7 @@ std::vector<uint8_t> CacheOf(const std::vector<uint8_t>& stream, const fs::path&
     fs::remove(file.string() + ".vnf", ec);
     {
         TM2VStream analyser(file.string());
-        analyser.ParseStream(AnalysisOptionsForMode(kShowTreeMode));
+        analyser.ParseStream(AnalysisOptionsForMode(kShowTreeMode), fuzz::QuietHooks());
     }
     return fs::exists(file.string() + ".vnf") ? ReadBytes(file.string() + ".vnf") : std::vector<uint8_t>{};
 }
@@ -80,7 +80,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_fuzz_seeds SAMPLE_FOLDER OUT_FOLDER\n");
         return 2;
     }
-    fuzz::SilenceMessageBoxes();
     const fs::path out = argv[2];
     for (const char* folder : {"stream_parse", "cache_load", "scratch"}) {
         fs::create_directories(out / folder);

@@ -20,9 +20,7 @@ void AnalyseAndView(const std::string& path, int32_t mode, int64_t pageSize) {
     try {
         TM2VStream stream(path);
         TProgressValues bar;
-        TAnalysisHooks hooks;
-        hooks.Progress = &bar;
-        hooks.OnLog = [](const std::string&) {};
+        const THooks hooks = fuzz::QuietHooks(&bar);
         stream.ParseStream(AnalysisOptionsForMode(mode), hooks);
         stream.CloseFile();
         fuzz::ReadAllViews(stream, pageSize);
@@ -40,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {
         return 0;
     }
-    fuzz::SilenceMessageBoxes();
     const int32_t mode = data[0] % 5;
     const int64_t pageSize = kPageSizes[(data[0] / 5) % 4];
     const std::string path = (fuzz::ScratchFolder() / "stream.m2v").string();

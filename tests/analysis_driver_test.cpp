@@ -107,7 +107,7 @@ TEST(AnalysisDriver, YieldRunsAfterTheTenthGopAndThenEveryNinth) {
     GopsWithSequenceHeaders(28, 1, false).WriteToFile(dir.File("s.m2v"));
     TM2VStream s(dir.File("s.m2v"));
     int yields = 0;
-    TAnalysisHooks hooks;
+    THooks hooks;
     hooks.OnYield = [&yields] {
         ++yields;
         return false;
@@ -121,7 +121,7 @@ TEST(AnalysisDriver, AbortWithOneSequenceHeaderStopsAtTheNextGop) {
     TempDir dir;
     GopsWithSequenceHeaders(30, 2, false).WriteToFile(dir.File("s.m2v"));
     TM2VStream s(dir.File("s.m2v"));
-    TAnalysisHooks hooks;
+    THooks hooks;
     hooks.OnYield = [] { return true; };
     EXPECT_EQ(s.ParseStream({TListing::Headers, TCacheUse::Off}, hooks), TAnalysisOutcome::Aborted);
     EXPECT_TRUE(s.Summary().FAborted);
@@ -136,7 +136,7 @@ TEST(AnalysisDriver, AbortWithSequenceHeaderPerGopStopsAfterTheCurrentRun) {
     TempDir dir;
     GopsWithSequenceHeaders(30, 2, true).WriteToFile(dir.File("s.m2v"));
     TM2VStream s(dir.File("s.m2v"));
-    TAnalysisHooks hooks;
+    THooks hooks;
     hooks.OnYield = [] { return true; };
     EXPECT_EQ(s.ParseStream({TListing::Headers, TCacheUse::Use}, hooks), TAnalysisOutcome::Aborted);
     EXPECT_TRUE(s.Summary().FAborted);
@@ -163,7 +163,7 @@ TEST(AnalysisDriver, StreamWithoutGopHeadersYieldsAndAbortsEvery256Pictures) {
 
     TM2VStream whole(dir.File("s.m2v"));
     int yields = 0;
-    TAnalysisHooks counting;
+    THooks counting;
     counting.OnYield = [&yields] {
         ++yields;
         return false;
@@ -175,7 +175,7 @@ TEST(AnalysisDriver, StreamWithoutGopHeadersYieldsAndAbortsEvery256Pictures) {
     whole.CloseFile();  // the reader holds the file exclusively
 
     TM2VStream aborted(dir.File("s.m2v"));
-    TAnalysisHooks stopping;
+    THooks stopping;
     stopping.OnYield = [] { return true; };
     aborted.ParseStream(TAnalysisOptions{}, stopping);
     EXPECT_TRUE(aborted.Summary().FAborted);

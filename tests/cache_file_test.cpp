@@ -207,8 +207,7 @@ TEST(CacheFile, StreamChangedDuringTheScanGetsNoCacheAndIsNamed) {
         TwelveGopStream().WriteToFile(path);
         TM2VStream stream(path);
         TMessageCapture messages;
-        TAnalysisHooks hooks;
-        hooks.OnLog = messages.TextSink();
+        THooks hooks = messages.Hooks();
         bool changed = false;
         hooks.OnYield = [&] {
             if (!std::exchange(changed, true)) {
@@ -269,7 +268,7 @@ TEST(CacheFile, LoadingNeverStampsTheCacheForAStreamChangedMeanwhile) {
     } bar;
     bar.Path = path;
     TM2VStream stream(path);
-    TAnalysisHooks hooks;
+    THooks hooks;
     hooks.Progress = &bar;
     stream.ParseStream(AnalysisOptionsForMode(kShowTreeMode), hooks);
     ASSERT_GT(bar.Min(), 0) << "the cache was loaded";
@@ -319,7 +318,7 @@ TEST(CacheFile, DamagedCacheKeepsWhatWasLoadedAndReportsUnknownTags) {
     ThreePictureStream().WriteToFile(path);
     AnalyseFile(path, kShowTreeMode);
     const std::vector<uint8_t> good = ReadFileBytes(path + ".vnf");
-    TMessageBoxCapture boxes;
+    TMessageCapture boxes;
 
     // An unknown tag after the GOP record: the box names it, what came before stays.
     std::vector<uint8_t> unknown(good.begin(), good.begin() + 443 + 2 + 52 + 2 + 52 + 2 + 40);
@@ -328,8 +327,8 @@ TEST(CacheFile, DamagedCacheKeepsWhatWasLoadedAndReportsUnknownTags) {
     unknown.resize(unknown.size() + 30, 0xEE);
     WriteFileBytes(path + ".vnf", unknown);
     TM2VStream s(path);
-    s.LoadCache(path + ".vnf", true);
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Incorrect cache file. Error code: 1337"});
+    s.LoadCache(path + ".vnf", true, boxes.Hooks());
+    EXPECT_EQ(boxes.MessageBoxes(), std::vector<std::string>{"Incorrect cache file. Error code: 1337"});
     ASSERT_EQ(s.Headers().size(), 4);
     EXPECT_EQ(s.Headers().Kind(3), 1337);
     s.CloseFile();
@@ -344,7 +343,9 @@ TEST(CacheFile, DamagedCacheKeepsWhatWasLoadedAndReportsUnknownTags) {
         WriteFileBytes(path + ".vnf", bytes);
         TM2VStream t(path);
         TProgressValues bar;
-        t.LoadCache(path + ".vnf", false, &bar);
+        THooks hooks;
+        hooks.Progress = &bar;
+        t.LoadCache(path + ".vnf", false, hooks);
         t.CloseFile();
         EXPECT_LE(t.Headers().size(), 10);
     }
@@ -395,15 +396,15 @@ TEST(CacheFile, LongCacheLoadsInOrderAndDamageFarInKeepsWhatCameBefore) {
         at += 2 + static_cast<size_t>(cache::PayloadSize(TagAt(good, at)));
         ++records;
     }
-    TMessageBoxCapture boxes;
+    TMessageCapture boxes;
     std::vector<uint8_t> unknown = good;
     unknown[at] = 0x39;
     unknown[at + 1] = 0x05;  // 1337
     WriteFileBytes(path + ".vnf", unknown);
     {
         TM2VStream s(path);
-        s.LoadCache(path + ".vnf", true);
-        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Incorrect cache file. Error code: 1337"});
+        s.LoadCache(path + ".vnf", true, boxes.Hooks());
+        EXPECT_EQ(boxes.MessageBoxes(), std::vector<std::string>{"Incorrect cache file. Error code: 1337"});
         EXPECT_EQ(s.Headers().size(), records + 1);
     }
     // Cut inside the record there: it is kept with its missing bytes as zero.
@@ -549,7 +550,7 @@ TEST(CacheFile, ProgressCoversScanAndLoad) {
     {
         TM2VStream s(path);
         TRecordingProgress bar;
-        TAnalysisHooks hooks;
+        THooks hooks;
         hooks.Progress = &bar;
         s.ParseStream({TListing::Headers, TCacheUse::Use}, hooks);
         scannedGops = s.Summary().FGopCount;
@@ -567,7 +568,7 @@ TEST(CacheFile, ProgressCoversScanAndLoad) {
     }
     TM2VStream again(path);
     TRecordingProgress bar;
-    TAnalysisHooks hooks;
+    THooks hooks;
     hooks.Progress = &bar;
     again.ParseStream({TListing::Headers, TCacheUse::Use}, hooks);
     EXPECT_EQ(again.Summary().FGopCount, scannedGops) << "a run answered from the cache counts its GOPs";

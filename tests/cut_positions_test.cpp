@@ -107,7 +107,7 @@ TEST(CutPositions, AreTheStartOfTheHeaderRunBeforeEachIPictureInEveryLayoutAndTr
                 EXPECT_EQ(backwards.At(*PictureEntryIndex(headers, n)), found[static_cast<size_t>(n - 1)]);
             }
 
-            TToolHooks hooks;
+            THooks hooks;
             ASSERT_TRUE(CutAllGops(a.Stream->FileName(), a.Stream->Summary().FFileSize,
                                    a.Stream->EditableHeaders(), hooks)
                             .Ok());
@@ -142,7 +142,7 @@ TEST(CutPositions, AreRefusedWhenTheFileNoLongerMatchesTheList) {
     EXPECT_EQ(positions.At(*PictureEntryIndex(a.Stream->Headers(), 1)), 0);
     EXPECT_EQ(positions.At(*PictureEntryIndex(a.Stream->Headers(), 5)), std::nullopt);
 
-    TToolHooks hooks;
+    THooks hooks;
     const TGopCutResult result =
         CutAllGops(file, static_cast<int64_t>(bytes.size()), a.Stream->EditableHeaders(), hooks);
     EXPECT_TRUE(result.SourceFailed);

@@ -16,7 +16,6 @@
 
 #include "io/file_lock.h"
 #include "io/start_code_scan.h"
-#include "support/message_capture.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -471,22 +470,27 @@ TEST_F(FileBitStreamFile, PeekChangesNeitherStateNorFileOffset) {
     }
 }
 
-TEST_F(FileBitStreamFile, EmptyFileShowsTheReadMessageAndThrows) {
-    test::TMessageBoxCapture capture;
-    const std::string path = Make({});
-    const int descriptors = CountOpenDescriptors();
+// The message of an open failure, as the exception carries it for the caller's message box.
+std::string OpenFailure(const std::string& path, int32_t bufferSize) {
     try {
-        TFileBitStream reader(path, 524280);
-        FAIL() << "no exception";
+        TFileBitStream reader(path, bufferSize);
     } catch (const EParserFileException& e) {
         EXPECT_STREQ(e.what(), "File error!");
+        return e.Message();
     }
-    EXPECT_EQ(capture.Texts(), std::vector<std::string>{"Unable to read from file " + path + "."});
+    ADD_FAILURE() << "no exception";
+    return "";
+}
+
+TEST_F(FileBitStreamFile, EmptyFileThrowsWithTheReadMessage) {
+    const std::string path = Make({});
+    const int descriptors = CountOpenDescriptors();
+    EXPECT_EQ(OpenFailure(path, 524280), "Unable to read from file " + path + ".");
     EXPECT_EQ(CountOpenDescriptors(), descriptors);
     EXPECT_FALSE(IsFileLocked(path.c_str()));
 }
 
-TEST_F(FileBitStreamFile, UnopenablePathsShowTheOpenMessageWithItsReasonAndThrow) {
+TEST_F(FileBitStreamFile, UnopenablePathsThrowWithTheOpenMessageAndItsReason) {
     const std::string missing = FDir.File("missing.m2v");
     const std::string folder = FDir.path().string();
     const std::string pipe = FDir.File("pipe");
@@ -498,11 +502,8 @@ TEST_F(FileBitStreamFile, UnopenablePathsShowTheOpenMessageWithItsReasonAndThrow
         {"/dev/zero", "Not a regular file"},
     };
     for (const auto& [path, reason] : cases) {
-        test::TMessageBoxCapture capture;
         const int descriptors = CountOpenDescriptors();
-        EXPECT_THROW(TFileBitStream(path, 524280), EParserFileException);
-        EXPECT_EQ(capture.Texts(),
-                  std::vector<std::string>{"Unable to open file " + path + " for reading. " + reason + "."});
+        EXPECT_EQ(OpenFailure(path, 524280), "Unable to open file " + path + " for reading. " + reason + ".");
         EXPECT_EQ(CountOpenDescriptors(), descriptors);
     }
 }
@@ -524,17 +525,14 @@ TEST_F(FileBitStreamFile, ReadersShareTheFileAndAWriterKeepsThemOut) {
     const int writer = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_TRUE(TryLockExclusive(writer));
     {
-        test::TMessageBoxCapture capture;
-        EXPECT_THROW(TFileBitStream(path, 16), EParserFileException);
-        ASSERT_EQ(capture.Texts().size(), 1u);
+        const std::string message = OpenFailure(path, 16);
         const std::string prefix =
             "Unable to open file " + path + " for reading. " + path + " is being changed by another program";
-        EXPECT_EQ(capture.Texts()[0].substr(0, prefix.size()), prefix);
+        EXPECT_EQ(message.substr(0, prefix.size()), prefix);
         const std::string pid = " (pid " + std::to_string(::getpid()) + ").";
-        EXPECT_TRUE(capture.Texts()[0] == prefix + "." || capture.Texts()[0] == prefix + pid)
-            << capture.Texts()[0];
+        EXPECT_TRUE(message == prefix + "." || message == prefix + pid) << message;
         if (::access("/proc/locks", R_OK) == 0) {
-            EXPECT_EQ(capture.Texts()[0], prefix + pid);
+            EXPECT_EQ(message, prefix + pid);
         }
     }
     ::close(writer);

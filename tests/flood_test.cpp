@@ -126,9 +126,7 @@ TEST(FloodMessages, ForeignBlocksPastTheHundredthAreCountedAndTheCutListHeadIsKe
         TAnalysisOptions options;
         options.KeepWholeCutList = keep;
         TMessageCapture log;
-        TAnalysisHooks hooks;
-        hooks.OnLog = log.TextSink();
-        stream.ParseStream(options, hooks);
+        stream.ParseStream(options, log.Hooks());
         const std::vector<std::string> messages = log.Texts();
         ASSERT_EQ(messages.size(), 101u);
         EXPECT_EQ(messages[0].rfind("Find not formatted stream or data: BE - Padding Stream, FilePos: ", 0),

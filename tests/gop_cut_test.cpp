@@ -52,9 +52,8 @@ class GopCut : public ::testing::Test {
     void SetUp() override {
         bytes_ = CountingBytes(1200);
         WriteFileBytes(source_, bytes_);
-        hooks_.Log = &log_;
+        hooks_ = log_.Hooks();
         hooks_.Progress = &progress_;
-        hooks_.FUserAbort = &abort_;
         progress_.SetMax(77);
         progress_.SetMin(3);
         progress_.SetPosition(9);
@@ -70,15 +69,17 @@ class GopCut : public ::testing::Test {
     std::vector<uint8_t> bytes_;
     TMessageCapture log_;
     TProgressValues progress_;
-    bool abort_ = true;  // a stale abort from earlier work must not stop the cut
-    TToolHooks hooks_;
+    THooks hooks_;
 };
 
 TEST_F(GopCut, WritesOneFilePerGopUpToTheEndOfTheFile) {
     THeaderList list = GopList({0, 500, 900});
     const int64_t entries = list.size();
     int yields = 0;
-    hooks_.Yield = [&] { ++yields; };
+    hooks_.OnYield = [&] {
+        ++yields;
+        return false;
+    };
 
     const TGopCutResult result = CutAllGops(source_, 1200, list, hooks_);
     EXPECT_TRUE(result.Ok());
@@ -179,11 +180,7 @@ TEST_F(GopCut, AbortFromTheYieldStopsAfterTheCurrentEntry) {
     THeaderList list = GopList({0, 300, 600, 900});
     const int64_t entries = list.size();
     int yields = 0;
-    hooks_.Yield = [&] {
-        if (++yields == 3) {
-            abort_ = true;
-        }
-    };
+    hooks_.OnYield = [&] { return ++yields == 3; };
     const TGopCutResult result = CutAllGops(source_, 1200, list, hooks_);
     EXPECT_TRUE(result.Aborted);
     EXPECT_FALSE(result.Ok());

@@ -53,7 +53,7 @@ TEST_F(LargeFile, GopPieceLongerThanFourGiBIsWhole) {
         pic.file_position = at;
         list.Append(kind::PictureHeader, pic);
     }
-    TToolHooks hooks;
+    THooks hooks;
     ASSERT_TRUE(CutAllGops(source_, kSize, list, hooks).Ok());
     const std::string first = GopPieceName(source_, 1);
     const std::string second = GopPieceName(source_, 2);

@@ -138,9 +138,12 @@ TEST(Limits, EmptyFileCannotBeOpenedForAnalysisAndGetsNoCache) {
     TempDir dir;
     const std::string path = dir.File("empty.m2v");
     WriteFileBytes(path, {});
-    TMessageBoxCapture boxes;
-    EXPECT_THROW(TM2VStream stream(path), EParserFileException);
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Unable to read from file " + path + "."});
+    try {
+        TM2VStream stream(path);
+        ADD_FAILURE() << "no exception";
+    } catch (const EParserFileException& e) {
+        EXPECT_EQ(e.Message(), "Unable to read from file " + path + ".");
+    }
     EXPECT_FALSE(std::filesystem::exists(path + ".vnf"));
 }
 
@@ -168,10 +171,9 @@ TEST(Limits, CacheHeaderClaimingHugeCountsAllocatesNothingForThem) {
     std::memcpy(cacheBytes.data(), header.Bytes.data(), cache::kHeaderSize);
     WriteFileBytes(path + ".vnf", cacheBytes);
 
-    TMessageBoxCapture boxes;
     const TAnalysed a = AnalyseFile(path, kShowTreeMode);
     const TM2VStream& s = *a.Stream;
-    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_TRUE(a.MessageBoxes.empty());
     EXPECT_EQ(static_cast<size_t>(s.HeaderCount()), listed);
     EXPECT_EQ(s.Summary().FPictureCount, static_cast<double>(kMax));
     EXPECT_EQ(s.Summary().FFieldCount, kMax);

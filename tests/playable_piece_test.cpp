@@ -79,7 +79,7 @@ class PlayablePiece : public ::testing::Test {
         TGopCutOptions options;
         options.Playable = {true, dropLeadingB};
         return CutAllGops(a.Stream->FileName(), a.Stream->Summary().FFileSize, a.Stream->EditableHeaders(),
-                          TToolHooks{}, options);
+                          THooks{}, options);
     }
 
     TempDir dir_;
@@ -211,7 +211,7 @@ TEST_F(PlayablePiece, GopsOfPPicturesFindTheirSequenceHeaderByReading) {
 TEST_F(PlayablePiece, WithoutPlayableThePiecesStayExactCopies) {
     TAnalysed a = Analysed(OneSequenceStream());
     ASSERT_TRUE(CutAllGops(a.Stream->FileName(), a.Stream->Summary().FFileSize, a.Stream->EditableHeaders(),
-                           TToolHooks{}, TGopCutOptions{})
+                           THooks{}, TGopCutOptions{})
                     .Ok());
     std::vector<uint8_t> joined;
     for (int g = 1; g <= 3; ++g) {

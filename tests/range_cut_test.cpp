@@ -44,7 +44,7 @@ class EditTool : public ::testing::Test {
 };
 
 TEST_F(EditTool, RangeCutWritesFromStartUpToFinish) {
-    ASSERT_TRUE(CutRangeWithLog(source_, target_, 500, 900, &log_));
+    ASSERT_TRUE(CutRangeWithLog(source_, target_, 500, 900, log_.Hooks()));
     EXPECT_EQ(ReadFileBytes(target_), Slice(bytes_, 500, 900));
     ASSERT_EQ(log_.Lines().size(), 1u);
     EXPECT_EQ(log_.Lines()[0].text, "Cut to file " + target_ + " is finished: 400 bytes written.");
@@ -57,8 +57,8 @@ TEST_F(EditTool, RangeCutWritesFromStartUpToFinish) {
 
 TEST_F(EditTool, RangeCutRefusesAFinishBeforeTheStartAndAnEmptyRange) {
     WriteFileBytes(target_, {9, 9, 9});
-    EXPECT_FALSE(CutRangeWithLog(source_, target_, 900, 500, &log_));
-    EXPECT_FALSE(CutRangeWithLog(source_, target_, 500, 500, &log_));
+    EXPECT_FALSE(CutRangeWithLog(source_, target_, 900, 500, log_.Hooks()));
+    EXPECT_FALSE(CutRangeWithLog(source_, target_, 500, 500, log_.Hooks()));
     EXPECT_EQ(ReadFileBytes(target_), (std::vector<uint8_t>{9, 9, 9}));
     ASSERT_EQ(log_.Lines().size(), 2u);
     EXPECT_EQ(log_.Lines()[0].text,
@@ -73,8 +73,8 @@ TEST_F(EditTool, RangeCutRefusesAFinishBeforeTheStartAndAnEmptyRange) {
 
 TEST_F(EditTool, RangeCutAndCorrectedCopyRefuseTheSourceAsTarget) {
     const std::vector<TDataBlock> blocks = {{403, 97}};
-    EXPECT_FALSE(CutRangeWithLog(source_, source_, 500, 900, &log_));
-    EXPECT_FALSE(SaveCorrectedWithLog(source_, blocks, dir_.File("./movie.m2v"), &log_));
+    EXPECT_FALSE(CutRangeWithLog(source_, source_, 500, 900, log_.Hooks()));
+    EXPECT_FALSE(SaveCorrectedWithLog(source_, blocks, dir_.File("./movie.m2v"), log_.Hooks()));
     EXPECT_EQ(ReadFileBytes(source_), bytes_);
     ASSERT_EQ(log_.Lines().size(), 2u);
     for (const auto& line : log_.Lines()) {
@@ -85,7 +85,7 @@ TEST_F(EditTool, RangeCutAndCorrectedCopyRefuseTheSourceAsTarget) {
 
 TEST_F(EditTool, CorrectedCopyDropsEachBlockButKeepsThePrefixBeforeIt) {
     const std::vector<TDataBlock> blocks = {{403, 97}};
-    ASSERT_TRUE(SaveCorrectedWithLog(source_, blocks, target_, &log_));
+    ASSERT_TRUE(SaveCorrectedWithLog(source_, blocks, target_, log_.Hooks()));
     const auto out = ReadFileBytes(target_);
     ASSERT_EQ(out.size(), 903u);
     EXPECT_EQ(out, Joined({Slice(bytes_, 0, 403), Slice(bytes_, 500, 1000)}));
@@ -159,9 +159,9 @@ TEST_P(CorrectedCopyFailures, LeaveAnExistingTargetUntouched) {
     bool saved = true;
     if (GetParam().sizeLimit != 0) {
         test::FileSizeLimit limit(GetParam().sizeLimit);
-        saved = SaveCorrectedWithLog(source_, GetParam().blocks, target_, &log_);
+        saved = SaveCorrectedWithLog(source_, GetParam().blocks, target_, log_.Hooks());
     } else {
-        saved = SaveCorrectedWithLog(source_, GetParam().blocks, target_, &log_);
+        saved = SaveCorrectedWithLog(source_, GetParam().blocks, target_, log_.Hooks());
     }
     EXPECT_FALSE(saved);
     EXPECT_EQ(ReadFileBytes(target_), old);

@@ -50,7 +50,7 @@ TEST_P(SequenceEndings, SetAndDeleteLookOnlyAtTheLastFourBytes) {
     TMessageCapture log;
 
     WriteFileBytes(name, c.file);
-    EXPECT_EQ(SetSequenceEndWithLog(name, &log), c.setOk);
+    EXPECT_EQ(SetSequenceEndWithLog(name, log.Hooks()), c.setOk);
     EXPECT_EQ(ReadFileBytes(name), c.afterSet);
     ASSERT_FALSE(log.Lines().empty());
     // A file that already ends with the code is left as it is, which is a success with nothing to do.
@@ -64,7 +64,7 @@ TEST_P(SequenceEndings, SetAndDeleteLookOnlyAtTheLastFourBytes) {
 
     log.Clear();
     WriteFileBytes(name, c.file);
-    EXPECT_EQ(DeleteSequenceEndWithLog(name, &log), c.deleteOk);
+    EXPECT_EQ(DeleteSequenceEndWithLog(name, log.Hooks()), c.deleteOk);
     EXPECT_EQ(ReadFileBytes(name), c.afterDelete);
     ASSERT_FALSE(log.Lines().empty());
     EXPECT_EQ(log.Lines()[0].text,
@@ -128,7 +128,7 @@ TEST(SequenceEnd, FileBeingAnalysedIsNotChanged) {
     ASSERT_EQ(::flock(reader.Fd(), LOCK_SH | LOCK_NB), 0);
 
     TMessageCapture log;
-    EXPECT_FALSE(DeleteSequenceEndWithLog(name, &log));
+    EXPECT_FALSE(DeleteSequenceEndWithLog(name, log.Hooks()));
     EXPECT_FALSE(SetSequenceEnd(name));
     EXPECT_EQ(ReadFileBytes(name), content);
     ASSERT_EQ(log.Lines().size(), 2u);
@@ -154,7 +154,7 @@ TEST(SequenceEnd, EndingInsideAStartCodeGivesItsReason) {
     const std::string name = dir.File("movie.m2v");
     WriteFileBytes(name, Plus(kHead, {0x00, 0x00, 0x01}));
     TMessageCapture log;
-    EXPECT_FALSE(SetSequenceEndWithLog(name, &log));
+    EXPECT_FALSE(SetSequenceEndWithLog(name, log.Hooks()));
     EXPECT_EQ(log.Texts(),
               (std::vector<std::string>{"SEQUENCE_END code was not seted!",
                                         "Reason: " + name + " ends inside a start code; nothing changed."}));
@@ -191,7 +191,7 @@ TEST(SequenceEnd, OnlyWritableRegularFilesAreChanged) {
 TEST(SequenceEnd, MissingFileFails) {
     TempDir dir;
     TMessageCapture log;
-    EXPECT_FALSE(SetSequenceEndWithLog(dir.File("gone.m2v"), &log));
+    EXPECT_FALSE(SetSequenceEndWithLog(dir.File("gone.m2v"), log.Hooks()));
     EXPECT_EQ(log.Texts().front(), "SEQUENCE_END code was not seted!");
 }
 

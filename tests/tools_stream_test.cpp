@@ -47,8 +47,7 @@ TEST_P(RealStream, GopPiecesJoinBackIntoTheSource) {
     const int32_t mode = std::get<1>(GetParam());
     TAnalysed a = AnalyseFile(copy_, mode);
     TMessageCapture log;
-    TToolHooks hooks;
-    hooks.Log = &log;
+    THooks hooks = log.Hooks();
     const TGopCutResult result =
         CutAllGops(a.Stream->FileName(), a.Stream->Summary().FFileSize, a.Stream->EditableHeaders(), hooks);
     ASSERT_TRUE(result.Ok()) << log.Texts().back();
@@ -153,7 +152,7 @@ TEST_P(CorrectedCopyAfterAnalysis, EqualsTheStreamWithoutThePackets) {
 
     TMessageCapture log;
     ASSERT_TRUE(SaveCorrectedWithLog(a.Stream->FileName(), a.Stream->ForeignBlocks(),
-                                     dir.File("corrected.m2v"), &log, a.Stream->Summary().FFileSize))
+                                     dir.File("corrected.m2v"), log.Hooks(), a.Stream->Summary().FFileSize))
         << log.Texts().back();
     EXPECT_EQ(ReadFileBytes(dir.File("corrected.m2v")), streams.clean.Bytes());
     EXPECT_EQ(log.Texts().back(), "Corrected file " + dir.File("corrected.m2v") + " is saved: " +
@@ -173,15 +172,15 @@ TEST(ToolsAndAnalyser, FileBeingAnalysedIsNotChangedOrReplaced) {
     // The analyser's reader holds the file from its creation until CloseFile, the whole scan.
     TM2VStream analyser(name);
     TMessageCapture log;
-    EXPECT_FALSE(SetSequenceEndWithLog(name, &log));
-    EXPECT_FALSE(CutRangeWithLog(dir.File("other.m2v"), name, 0, 100, &log));
+    EXPECT_FALSE(SetSequenceEndWithLog(name, log.Hooks()));
+    EXPECT_FALSE(CutRangeWithLog(dir.File("other.m2v"), name, 0, 100, log.Hooks()));
     EXPECT_EQ(ReadFileBytes(name), before);
     for (const LogLine& line : log.Lines()) {
         EXPECT_EQ(line.colour, colour::Red) << line.text;
     }
 
     analyser.CloseFile();
-    EXPECT_TRUE(SetSequenceEndWithLog(name, &log));
+    EXPECT_TRUE(SetSequenceEndWithLog(name, log.Hooks()));
     EXPECT_EQ(log.Texts().back(), "SEQUENCE_END code was seted.");
 }
 

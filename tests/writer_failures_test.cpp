@@ -143,7 +143,6 @@ struct TWriter {
 // The analysis cache: a run after the stream changed writes a new one. It succeeds when no message
 // says the cache could not be written, and only when the summary equals a scan without any cache.
 TOutcome RunCache(TWriterSetup& s) {
-    TMessageBoxCapture boxes;  // the bit reader shows its open errors in a message box
     try {
         const TAnalysed quick = AnalyseFile(s.Source(), kQuickMode);
         const TAnalysed tree = AnalyseFile(s.Source(), kShowTreeMode);
@@ -153,8 +152,10 @@ TOutcome RunCache(TWriterSetup& s) {
         }
         const std::string text = Joined(tree.Messages);
         return {text.find("could not be written") == std::string::npos, text};
+    } catch (const EParserFileException& e) {
+        return {false, e.Message()};
     } catch (const std::exception& e) {
-        return {false, Joined(boxes.Texts()) + e.what()};
+        return {false, e.what()};
     }
 }
 
@@ -174,14 +175,13 @@ TOutcome RunReports(TWriterSetup& s) {
 TOutcome RunRangeCut(TWriterSetup& s) {
     TMessageCapture log;
     const bool ok = CutRangeWithLog(s.Source(), s.Target("cut.m2v"), s.GopStart(3),
-                                    s.Analysis.Stream->Summary().FFileSize, &log);
+                                    s.Analysis.Stream->Summary().FFileSize, log.Hooks());
     return {ok, Joined(log.Texts())};
 }
 
 TOutcome RunGopCut(TWriterSetup& s) {
     TMessageCapture log;
-    TToolHooks hooks;
-    hooks.Log = &log;
+    THooks hooks = log.Hooks();
     const bool ok = CutAllGops(s.Analysis.Stream->FileName(), s.Analysis.Stream->Summary().FFileSize,
                                s.Analysis.Stream->EditableHeaders(), hooks)
                         .Ok();
@@ -192,14 +192,14 @@ TOutcome RunCorrectedCopy(TWriterSetup& s) {
     TMessageCapture log;
     const bool ok =
         SaveCorrectedWithLog(s.Analysis.Stream->FileName(), s.Analysis.Stream->ForeignBlocks(),
-                             s.Target("corrected.m2v"), &log, s.Analysis.Stream->Summary().FFileSize);
+                             s.Target("corrected.m2v"), log.Hooks(), s.Analysis.Stream->Summary().FFileSize);
     return {ok, Joined(log.Texts())};
 }
 
 TOutcome RunSequenceEnd(TWriterSetup& s, bool set) {
     TMessageCapture log;
-    const bool ok =
-        set ? SetSequenceEndWithLog(s.Source(), &log) : DeleteSequenceEndWithLog(s.Source(), &log);
+    const bool ok = set ? SetSequenceEndWithLog(s.Source(), log.Hooks())
+                        : DeleteSequenceEndWithLog(s.Source(), log.Hooks());
     return {ok, Joined(log.Texts())};
 }
 

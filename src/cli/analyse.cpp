@@ -35,15 +35,16 @@ std::optional<TAnalysis> AnalyseStream(const std::string& fileName, std::string_
     TAnalysis analysis;
     try {
         analysis.Stream = std::make_unique<TM2VStream>(fileName);
-    } catch (const EParserFileException&) {
+    } catch (const EParserFileException& e) {
+        std::cerr << e.Message() << '\n';
         std::cerr << "Can not open file " << std::filesystem::path(fileName).filename().string() << " !\n";
         return std::nullopt;
     }
     TM2VStream& stream = *analysis.Stream;
     std::unique_ptr<TTerminalProgress> progress = TTerminalProgress::IfWanted("Processing", fileName);
-    TAnalysisHooks hooks;
+    THooks hooks;
     hooks.Progress = progress.get();
-    hooks.OnLog = [&messages = analysis.Messages](const std::string& text) {
+    hooks.OnLog = [&messages = analysis.Messages](int, const std::string& text, TColour) {
         messages.push_back(text);
         TTerminalProgress::ClearLine();  // the message takes the bar's line; the bar is drawn again below it
         std::cerr << text << '\n';

@@ -29,9 +29,8 @@ int RunCorrect(const TCorrectOptions& options) {
     if (!analysis) {
         return kExitFailure;
     }
-    TConsoleLog log;
     return SaveCorrectedWithLog(analysis->Stream->FileName(), analysis->Stream->ForeignBlocks(),
-                                options.Output, &log, analysis->Stream->Summary().FFileSize)
+                                options.Output, ConsoleHooks(), analysis->Stream->Summary().FFileSize)
                ? kExitOk
                : kExitFailure;
 }

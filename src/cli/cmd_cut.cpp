@@ -178,11 +178,11 @@ int RunCut(const TCutOptions& options) {
         std::cerr << "The range from " << from->Text << " to " << to->Text << " is empty.\n";
         return kExitFailure;
     }
-    TConsoleLog log;
+    const THooks hooks = ConsoleHooks();
     const bool done = options.Playable
                           ? CutPlayableWithLog(stream.FileName(), options.Output, stream.Headers(),
-                                               from->Entry, *start, *finish, options.DropLeadingB, &log)
-                          : CutRangeWithLog(stream.FileName(), options.Output, *start, *finish, &log);
+                                               from->Entry, *start, *finish, options.DropLeadingB, hooks)
+                          : CutRangeWithLog(stream.FileName(), options.Output, *start, *finish, hooks);
     return done ? kExitOk : kExitFailure;
 }
 

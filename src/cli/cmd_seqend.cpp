@@ -16,9 +16,9 @@ struct TSeqEndOptions {
 };
 
 int RunSeqEnd(const TSeqEndOptions& options) {
-    TConsoleLog log;
-    const bool done = options.Action == "set" ? SetSequenceEndWithLog(options.File, &log)
-                                              : DeleteSequenceEndWithLog(options.File, &log);
+    const THooks hooks = ConsoleHooks();
+    const bool done = options.Action == "set" ? SetSequenceEndWithLog(options.File, hooks)
+                                              : DeleteSequenceEndWithLog(options.File, hooks);
     return done ? kExitOk : kExitFailure;
 }
 

@@ -56,19 +56,11 @@ int RunSplit(const TSplitOptions& options) {
     if (!analysis) {
         return kExitFailure;
     }
-    TConsoleLog log;
     std::unique_ptr<TTerminalProgress> progress = TTerminalProgress::IfWanted("Cutting", options.File);
-    bool userAbort = false;
     TInterruptAsAbort interrupt;
-    TToolHooks hooks;
-    hooks.Log = &log;
+    THooks hooks = ConsoleHooks();
     hooks.Progress = progress.get();
-    hooks.FUserAbort = &userAbort;
-    hooks.Yield = [&userAbort] {
-        if (g_interrupted != 0) {
-            userAbort = true;
-        }
-    };
+    hooks.OnYield = [] { return g_interrupted != 0; };
     TGopCutOptions cut;
     cut.MaxPieces = options.Force ? INT64_MAX : kMaxGopPieces;
     cut.Folder = options.Folder;

@@ -7,14 +7,18 @@
 
 namespace velmora::cli {
 
-void TConsoleLog::AddLog(int kind, const std::string& text, TColour) {
-    TTerminalProgress::ClearLine();  // a message never shares the line of a progress bar
-    if (kind == logkind::Error) {
-        std::cout.flush();
-        std::cerr << text << std::endl;
-    } else {
-        std::cout << text << std::endl;
-    }
+THooks ConsoleHooks() {
+    THooks hooks;
+    hooks.OnLog = [](int kind, const std::string& text, TColour) {
+        TTerminalProgress::ClearLine();  // a message never shares the line of a progress bar
+        if (kind == logkind::Error) {
+            std::cout.flush();
+            std::cerr << text << std::endl;
+        } else {
+            std::cout << text << std::endl;
+        }
+    };
+    return hooks;
 }
 
 }  // namespace velmora::cli

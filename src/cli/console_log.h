@@ -1,13 +1,11 @@
 // The tools' log on the terminal: information lines on standard output, errors on standard error.
 #pragma once
 
-#include "common/log_sink.h"
+#include "common/hooks.h"
 
 namespace velmora::cli {
 
-class TConsoleLog : public ILogSink {
-  public:
-    void AddLog(int kind, const std::string& text, TColour colour) override;
-};
+// Hooks whose log lines go to the terminal, clearing any progress bar before a line is written.
+THooks ConsoleHooks();
 
 }  // namespace velmora::cli

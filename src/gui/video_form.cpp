@@ -84,17 +84,6 @@ TVideoForm::TVideoForm(IDialogs& Dialogs, ISettingsStore& SettingsStore, QWidget
     FProgressSink = std::make_unique<TQtProgressSink>(ProgressBar);
     FTreeSink = std::make_unique<TQtTreeSink>(HeaderTree);
 
-    // Messages of the core may come from the worker; they are shown on this thread.
-    FPreviousMessageBoxHandler = SetMessageBoxHandler([this](const std::string& text) {
-        const QString message = QString::fromStdString(text);
-        if (QThread::currentThread() == thread()) {
-            FDialogs.ShowMessage(this, message);
-        } else {
-            QMetaObject::invokeMethod(
-                this, [this, message] { FDialogs.ShowMessage(this, message); }, Qt::QueuedConnection);
-        }
-    });
-
     PageTimer = new QTimer(this);
     PageTimer->setObjectName(QStringLiteral("PageTimer"));
     PageTimer->setInterval(kTimerInterval);
@@ -125,7 +114,6 @@ TVideoForm::~TVideoForm() {
         FWorker->wait();
         delete FWorker;
     }
-    SetMessageBoxHandler(FPreviousMessageBoxHandler);
 }
 
 QAction* TVideoForm::AddAction(const char* Name, const QString& Caption, void (TVideoForm::*Operation)()) {
@@ -630,6 +618,31 @@ void TVideoForm::AddLog(int Kind, const QString& Text, TColour Colour) {
 void TVideoForm::AnalyserMessage(const QString& Text) {
     FAnalysisMessages.push_back(Text.toStdString());
     AddLog(logkind::Error, Text, colour::DarkRed);
+}
+
+THooks TVideoForm::WorkerHooks() {
+    THooks hooks;
+    hooks.OnLog = [this](int kind, const std::string& text, TColour colour) {
+        QMetaObject::invokeMethod(
+            this, [this, kind, text, colour] { AddLog(kind, text, colour); }, Qt::QueuedConnection);
+    };
+    hooks.Progress = FProgressSink.get();
+    hooks.OnYield = [this] { return FAbortRequested.load(); };
+    hooks.OnMessageBox = [this](const std::string& text) {
+        const QString message = QString::fromStdString(text);
+        QMetaObject::invokeMethod(
+            this, [this, message] { FDialogs.ShowMessage(this, message); }, Qt::QueuedConnection);
+    };
+    return hooks;
+}
+
+THooks TVideoForm::WindowHooks() {
+    THooks hooks;
+    hooks.OnLog = [this](int kind, const std::string& text, TColour colour) { AddLog(kind, text, colour); };
+    hooks.OnMessageBox = [this](const std::string& text) {
+        FDialogs.ShowMessage(this, QString::fromStdString(text));
+    };
+    return hooks;
 }
 
 void TVideoForm::Guarded(void (TVideoForm::*Operation)()) {

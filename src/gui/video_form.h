@@ -13,8 +13,7 @@
 #include <utility>
 
 #include "analysis/m2v_stream.h"
-#include "common/log_sink.h"
-#include "common/message_box.h"
+#include "common/hooks.h"
 #include "settings/settings.h"
 
 class QAction;
@@ -42,7 +41,7 @@ class TPreviewPane;
 class TQtProgressSink;
 class TQtTreeSink;
 
-class TVideoForm : public QMainWindow, public ILogSink {
+class TVideoForm : public QMainWindow {
     Q_OBJECT
   public:
     TVideoForm(IDialogs& Dialogs, ISettingsStore& SettingsStore, QWidget* parent = nullptr);
@@ -87,7 +86,7 @@ class TVideoForm : public QMainWindow, public ILogSink {
     void ShowRecord(int64_t Index);
 
     // The log: the window's own lines and those of the tools run on this thread.
-    void AddLog(int kind, const std::string& text, TColour colour) override;
+    void AddLog(int kind, const std::string& text, TColour colour);
     void AddLog(int Kind, const QString& Text, TColour Colour);
     void AnalyserMessage(const QString& Text);
 
@@ -192,12 +191,16 @@ class TVideoForm : public QMainWindow, public ILogSink {
     void RunSaveCorrected(const QString& Target);
     void RunSequenceEndTool(bool Set);
     // Copies the window's abort request into the analyser; runs on the worker thread only.
+    // The hooks of work on the worker thread: its log lines and message boxes are shown by this thread,
+    // in the order they were sent, and its yield carries the window's abort request.
+    THooks WorkerHooks();
+    // The hooks of a tool run on this thread.
+    THooks WindowHooks();
     // Runs a command, turning an exception nothing else caught into an error box.
     void Guarded(void (TVideoForm::*Operation)());
 
     IDialogs& FDialogs;
     ISettingsStore& FSettingsStore;
-    MessageBoxHandler FPreviousMessageBoxHandler;
 
     // Window state.
     QString FFileName;

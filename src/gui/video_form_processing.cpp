@@ -107,7 +107,8 @@ void TVideoForm::StartClicked() {
     HeaderTree->clear();
     try {
         FStream = std::make_unique<TM2VStream>(QFile::encodeName(FFileName).toStdString());
-    } catch (const EParserFileException&) {
+    } catch (const EParserFileException& e) {
+        FDialogs.ShowMessage(this, QString::fromStdString(e.Message()));
         AddLog(logkind::Error,
                QStringLiteral("Can not open file ") + QFileInfo(FFileName).fileName() + QStringLiteral(" !"),
                colour::Red);
@@ -124,14 +125,13 @@ void TVideoForm::StartClicked() {
     FAnalysisMessages.clear();
     TM2VStream* stream = FStream.get();
     // The hooks run on the worker: the yield carries the window's abort request into the analyser there.
-    TAnalysisHooks hooks;
-    hooks.Progress = FProgressSink.get();
-    hooks.OnLog = [this](const std::string& text) {
+    THooks hooks = WorkerHooks();
+    // The analyser's lines are its messages, which the JSON export lists too.
+    hooks.OnLog = [this](int, const std::string& text, TColour) {
         const QString message = QString::fromStdString(text);
         QMetaObject::invokeMethod(
             this, [this, message] { AnalyserMessage(message); }, Qt::QueuedConnection);
     };
-    hooks.OnYield = [this] { return FAbortRequested.load(); };
     TAnalysisOptions options = AnalysisOptionsForMode(FProcessingMode);
     // A flood of foreign start codes must not fill the memory: "Save corrected" lists them again.
     options.KeepWholeCutList = false;

@@ -29,7 +29,6 @@
 #include "tools/playable_cut.h"
 #include "tools/range_cut.h"
 #include "tools/sequence_end.h"
-#include "tools/tool_hooks.h"
 #include "video_form.h"
 
 namespace velmora::gui {
@@ -46,22 +45,6 @@ const TSaveRequest kMpegFileRequest{QStringLiteral("MPEG files (*.m2v)"), QStrin
 std::string FileSystemName(const QString& name) {
     return QFile::encodeName(name).toStdString();
 }
-
-// Log lines of work on the worker thread, shown by the window's thread in the order they were sent.
-class TQueuedLogSink : public ILogSink {
-  public:
-    explicit TQueuedLogSink(ILogSink& window, QObject* context) : window_(window), context_(context) {}
-    void AddLog(int kind, const std::string& text, TColour colour) override {
-        ILogSink* window = &window_;
-        QMetaObject::invokeMethod(
-            context_, [window, kind, text, colour] { window->AddLog(kind, text, colour); },
-            Qt::QueuedConnection);
-    }
-
-  private:
-    ILogSink& window_;
-    QObject* context_;
-};
 
 }  // namespace
 
@@ -294,22 +277,9 @@ void TVideoForm::CutAllGopsClicked() {
         return;
     }
     TM2VStream* stream = FStream.get();
-    IProgressSink* progress = FProgressSink.get();
     TGopCutOptions options;
     options.Playable.Playable = PlayablePiecesAction->isChecked();
-    RunJob(TJob::GopCut, [this, stream, progress, options] {
-        TQueuedLogSink log(*this, this);
-        // The tool reads its own abort flag, which only this thread touches.
-        bool aborted = false;
-        TToolHooks hooks;
-        hooks.Log = &log;
-        hooks.Progress = progress;
-        hooks.FUserAbort = &aborted;
-        hooks.Yield = [this, &aborted] {
-            if (FAbortRequested.load()) {
-                aborted = true;
-            }
-        };
+    RunJob(TJob::GopCut, [stream, options, hooks = WorkerHooks()] {
         CutAllGops(stream->FileName(), stream->Summary().FFileSize, stream->EditableHeaders(), hooks,
                    options);
     });
@@ -335,9 +305,8 @@ void TVideoForm::RunRangeCut(const QString& Target) {
     const int64_t start = FCutStart;
     const int64_t finish = FCutFinish;
     // A long range is a long copy: it runs beside the window like the other long work.
-    RunJob(TJob::Tool, [this, source, target, start, finish] {
-        TQueuedLogSink log(*this, this);
-        CutRangeWithLog(source, target, start, finish, &log);
+    RunJob(TJob::Tool, [source, target, start, finish, hooks = WorkerHooks()] {
+        CutRangeWithLog(source, target, start, finish, hooks);
     });
 }
 
@@ -372,13 +341,12 @@ void TVideoForm::RunPictureCut(const QString& Target, int64_t FirstPicture, int6
     }
     const TM2VStream* stream = FStream.get();
     const std::string target = FileSystemName(Target);
-    RunJob(TJob::Tool, [this, stream, target, first, start, finish, playable] {
-        TQueuedLogSink log(*this, this);
+    RunJob(TJob::Tool, [stream, target, first, start, finish, playable, hooks = WorkerHooks()] {
         if (playable) {
             CutPlayableWithLog(stream->FileName(), target, stream->Headers(), first, *start, *finish, false,
-                               &log);
+                               hooks);
         } else {
-            CutRangeWithLog(stream->FileName(), target, *start, *finish, &log);
+            CutRangeWithLog(stream->FileName(), target, *start, *finish, hooks);
         }
     });
 }
@@ -386,28 +354,33 @@ void TVideoForm::RunPictureCut(const QString& Target, int64_t FirstPicture, int6
 void TVideoForm::RunSaveCorrected(const QString& Target) {
     const TM2VStream* stream = FStream.get();
     const std::string target = FileSystemName(Target);
-    RunJob(TJob::Tool, [this, stream, target] {
-        TQueuedLogSink log(*this, this);
+    RunJob(TJob::Tool, [stream, target, hooks = WorkerHooks()] {
         if (stream->Summary().FUnformattedCount <= static_cast<int64_t>(stream->ForeignBlocks().size())) {
-            SaveCorrectedWithLog(stream->FileName(), stream->ForeignBlocks(), target, &log,
+            SaveCorrectedWithLog(stream->FileName(), stream->ForeignBlocks(), target, hooks,
                                  stream->Summary().FFileSize);
             return;
         }
         // The analysis kept only the first blocks of a long cut list: a quick scan lists them all.
-        TM2VStream whole(stream->FileName());
-        whole.ParseStream(TAnalysisOptions{});
-        whole.CloseFile();
-        SaveCorrectedWithLog(whole.FileName(), whole.ForeignBlocks(), target, &log,
-                             whole.Summary().FFileSize);
+        std::unique_ptr<TM2VStream> whole;
+        try {
+            whole = std::make_unique<TM2VStream>(stream->FileName());
+        } catch (const EParserFileException& e) {
+            hooks.ShowMessageBox(e.Message());
+            throw;
+        }
+        whole->ParseStream(TAnalysisOptions{});
+        whole->CloseFile();
+        SaveCorrectedWithLog(whole->FileName(), whole->ForeignBlocks(), target, hooks,
+                             whole->Summary().FFileSize);
     });
 }
 
 void TVideoForm::RunSequenceEndTool(bool Set) {
     // Only the last bytes of the file are read or written: quick enough for this thread.
     if (Set) {
-        SetSequenceEndWithLog(FStream->FileName(), this);
+        SetSequenceEndWithLog(FStream->FileName(), WindowHooks());
     } else {
-        DeleteSequenceEndWithLog(FStream->FileName(), this);
+        DeleteSequenceEndWithLog(FStream->FileName(), WindowHooks());
     }
 }
 

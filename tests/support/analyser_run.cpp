@@ -18,11 +18,11 @@ TAnalysed AnalyseFile(const std::string& Path, int32_t Mode) {
     TAnalysed result;
     result.Stream = std::make_unique<TM2VStream>(Path);
     TMessageCapture log;
-    TAnalysisHooks hooks;
-    hooks.OnLog = log.TextSink();
+    const THooks hooks = log.Hooks();
     result.Stream->ParseStream(AnalysisOptionsForMode(Mode), hooks);
     result.Stream->CloseFile();  // as the window does once the summary is read
     result.Messages = log.Texts();
+    result.MessageBoxes = log.MessageBoxes();
     return result;
 }
 

@@ -13,7 +13,8 @@ namespace velmora::test {
 
 struct TAnalysed {
     std::unique_ptr<TM2VStream> Stream;
-    std::vector<std::string> Messages;  // what the analyser logged during the run
+    std::vector<std::string> Messages;      // what the analyser logged during the run
+    std::vector<std::string> MessageBoxes;  // and showed in message boxes
     std::vector<int32_t> Kinds() const;
 };
 

@@ -7,7 +7,16 @@ void TMessageCapture::AddLog(int kind, const std::string& text, TColour colour) 
     FLines->push_back({kind, text, colour});
 }
 
-std::function<void(const std::string&)> TMessageCapture::TextSink() {
+THooks TMessageCapture::Hooks() const {
+    THooks hooks;
+    hooks.OnLog = [lines = FLines](int kind, const std::string& text, TColour colour) {
+        lines->push_back({kind, text, colour});
+    };
+    hooks.OnMessageBox = [boxes = FBoxes](const std::string& text) { boxes->push_back(text); };
+    return hooks;
+}
+
+std::function<void(const std::string&)> TMessageCapture::TextSink() const {
     return [lines = FLines](const std::string& text) {
         lines->push_back({logkind::Information, text, TColour{}});
     };
@@ -19,12 +28,6 @@ std::vector<std::string> TMessageCapture::Texts() const {
         texts.push_back(line.text);
     }
     return texts;
-}
-
-TMessageBoxCapture::TMessageBoxCapture() : FPrevious(SetMessageBoxHandler(TextSink())) {}
-
-TMessageBoxCapture::~TMessageBoxCapture() {
-    SetMessageBoxHandler(FPrevious);
 }
 
 }  // namespace velmora::test

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/log_sink.h"
-#include "common/message_box.h"
+#include "common/hooks.h"
 
 namespace velmora::test {
 
@@ -17,34 +16,25 @@ struct LogLine {
     TColour colour;
 };
 
-// A log sink for the tools and a text callback for the analyser's OnLog and the demultiplexer, both
-// writing to one list in the order the texts came. The list is shared with the callbacks handed
-// out, so a callback stays safe to call when the capture has been moved or has gone.
-class TMessageCapture : public ILogSink {
+// Hooks and a text callback (the demultiplexer's) that write to one list of lines in the order they
+// came, and to a list of message boxes. The lists are shared with the callbacks handed out, so a
+// callback stays safe to call when the capture has been moved or has gone.
+class TMessageCapture {
   public:
-    void AddLog(int kind, const std::string& text, TColour colour) override;
+    void AddLog(int kind, const std::string& text, TColour colour);
+    // Hooks whose log lines and message boxes this capture takes; no progress, no yield.
+    THooks Hooks() const;
     // A callback taking a text alone; its lines have kind Information and no colour.
-    std::function<void(const std::string&)> TextSink();
+    std::function<void(const std::string&)> TextSink() const;
 
     const std::vector<LogLine>& Lines() const { return *FLines; }
     std::vector<std::string> Texts() const;
+    const std::vector<std::string>& MessageBoxes() const { return *FBoxes; }
     void Clear() { FLines->clear(); }
 
   private:
     std::shared_ptr<std::vector<LogLine>> FLines = std::make_shared<std::vector<LogLine>>();
-};
-
-// A capture that also takes every message box shown while it lives, then gives the message boxes
-// back to the handler that was there before.
-class TMessageBoxCapture : public TMessageCapture {
-  public:
-    TMessageBoxCapture();
-    ~TMessageBoxCapture() override;
-    TMessageBoxCapture(const TMessageBoxCapture&) = delete;
-    TMessageBoxCapture& operator=(const TMessageBoxCapture&) = delete;
-
-  private:
-    MessageBoxHandler FPrevious;
+    std::shared_ptr<std::vector<std::string>> FBoxes = std::make_shared<std::vector<std::string>>();
 };
 
 }  // namespace velmora::test

@@ -1,12 +1,13 @@
-// What one analysis is asked to do, and what the analyser hands back to its caller while it runs.
+// What one analysis is asked to do, and how it ended.
 #pragma once
 
-#include <functional>
-#include <string>
-
-#include "common/progress_sink.h"
+#include <cstdint>
 
 namespace velmora {
+
+// The analyser reads its stream in blocks of this size; the scan's progress and the cache's record of
+// the stream size count in them.
+inline constexpr int32_t kReaderBufferSize = 524280;
 
 enum class TListing { None, Headers, Extended };
 enum class TCacheUse { Off, Use, Rewrite };
@@ -20,14 +21,6 @@ struct TAnalysisOptions {
     // False: the cut list keeps only its first kCutListHead blocks, so that a flood of foreign start
     // codes costs no memory. The corrected copy needs the whole list.
     bool KeepWholeCutList = true;
-};
-
-// The analyser's ties to its caller; each may be left empty.
-struct TAnalysisHooks {
-    std::function<void(const std::string&)> OnLog;
-    // Called now and then during long work; true asks the analyser to stop.
-    std::function<bool()> OnYield;
-    IProgressSink* Progress = nullptr;
 };
 
 }  // namespace velmora

@@ -23,7 +23,7 @@ void TM2VStream::CloseFile() {
 }
 
 void TM2VStream::Yield() {
-    if (OnYield && OnYield()) {
+    if (FHooks.Yield()) {
         FAborted = true;
     }
 }
@@ -53,7 +53,7 @@ int32_t TM2VStream::FindGopNumber(int32_t Count) const {
 }
 
 void TM2VStream::CheckPictureType(const THeaderRecord& Entry, int32_t Count) {
-    if (Entry.Kind != kind::PictureHeader || !OnLog) {
+    if (Entry.Kind != kind::PictureHeader || !FHooks.OnLog) {
         return;
     }
     const TPictureHeaderRecord rec = Entry.As<TPictureHeaderRecord>();
@@ -67,8 +67,8 @@ void TM2VStream::CheckPictureType(const THeaderRecord& Entry, int32_t Count) {
     const int32_t gop =
         atEnd ? (FLastGopEntry < 0 ? -1 : FHeaders[FLastGopEntry].As<TGopHeaderRecord>().gop_number)
               : FindGopNumber(Count);
-    OnLog("Unknown Frame Type! GOP Number: " + std::to_string(gop) +
-          ", File Position: " + std::to_string(rec.file_position));
+    Log("Unknown Frame Type! GOP Number: " + std::to_string(gop) +
+        ", File Position: " + std::to_string(rec.file_position));
 }
 
 bool TM2VStream::CloseCacheStream() {

@@ -14,8 +14,7 @@
 #include "analysis/picture_counter.h"
 #include "analysis/records.h"
 #include "analysis/stream_summary.h"
-#include "common/log_sink.h"
-#include "common/progress_sink.h"
+#include "common/hooks.h"
 #include "io/file_bit_stream.h"
 #include "text/time_code.h"
 
@@ -37,7 +36,7 @@ class TM2VStream {
 
     // Analyses the stream once: from its cache when the options allow and it is valid, else by a scan.
     // Failed: the stream file was closed before. The reader's EVOBException passes through.
-    TAnalysisOutcome ParseStream(const TAnalysisOptions& Options, const TAnalysisHooks& Hooks = {});
+    TAnalysisOutcome ParseStream(const TAnalysisOptions& Options, const THooks& Hooks = {});
     void CloseFile();
 
     const TStreamSummary& Summary() const { return FSummary; }
@@ -59,8 +58,8 @@ class TM2VStream {
     // Analysis cache (the side file NAME.vnf).
     std::string CacheFileName() const { return FFileName + ".vnf"; }
     bool IsCacheValid() const;
-    // Loads the list and summary from a cache file, Progress showing how far.
-    void LoadCache(const std::string& CacheName, bool AlreadyValid, IProgressSink* Progress = nullptr);
+    // Loads the list and summary from a cache file, the hooks' progress showing how far.
+    void LoadCache(const std::string& CacheName, bool AlreadyValid, const THooks& Hooks = {});
 
   private:
     std::string FFileName;
@@ -74,9 +73,9 @@ class TM2VStream {
     bool FAnsweredFromCache = false;
 
     // The caller's hooks, held only while ParseStream runs.
-    IProgressSink* FProgressBar = nullptr;
-    std::function<void(const std::string&)> OnLog;
-    std::function<bool()> OnYield;
+    THooks FHooks;
+    // A message of the analysis, as the log shows them.
+    void Log(const std::string& Text) const { FHooks.Log(logkind::Error, Text, colour::DarkRed); }
     // Calls the yield hook; a true answer stops the run at the next point that checks.
     void Yield();
     bool IsPanScan() const;

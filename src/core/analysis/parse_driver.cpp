@@ -44,16 +44,16 @@ void TM2VStream::ResetRunState() {
 }
 
 void TM2VStream::ReportProgress() {
-    if (FProgressBar == nullptr) {
+    if (FHooks.Progress == nullptr) {
         return;
     }
     const int64_t p = RoundHalfEven(static_cast<double>(FReader->FRefillCount) * 0.85);
-    if (p <= FProgressBar->Max()) {
-        FProgressBar->SetPosition(p);
+    if (p <= FHooks.Progress->Max()) {
+        FHooks.Progress->SetPosition(p);
     }
 }
 
-TAnalysisOutcome TM2VStream::ParseStream(const TAnalysisOptions& Options, const TAnalysisHooks& Hooks) {
+TAnalysisOutcome TM2VStream::ParseStream(const TAnalysisOptions& Options, const THooks& Hooks) {
     if (!FReader) {
         return TAnalysisOutcome::Failed;  // the stream file was closed: there is nothing to read
     }
@@ -67,22 +67,14 @@ TAnalysisOutcome TM2VStream::ParseStream(const TAnalysisOptions& Options, const 
         std::filesystem::remove(CacheFileName(), ec);
     }
     // The hooks are the caller's: they are held only for this run.
-    OnLog = Hooks.OnLog;
-    OnYield = Hooks.OnYield;
-    FProgressBar = Hooks.Progress;
+    FHooks = Hooks;
     struct TDropHooks {
         TM2VStream& Stream;
-        ~TDropHooks() {
-            Stream.OnLog = nullptr;
-            Stream.OnYield = nullptr;
-            Stream.FProgressBar = nullptr;
-        }
+        ~TDropHooks() { Stream.FHooks = {}; }
     } dropHooks{*this};
     RunParse();
     for (const std::string& line : FMessageFold.TakeFoldedLines()) {
-        if (OnLog) {
-            OnLog(line);
-        }
+        Log(line);
     }
     FSummary.FAborted = FAborted;
     return FAborted ? TAnalysisOutcome::Aborted : TAnalysisOutcome::Completed;
@@ -98,10 +90,10 @@ void TM2VStream::RunParse() {
 
     // A read-only folder or a full disk must not leave the tree empty: the list stays in memory.
     const auto reportCacheNotWritten = [this] {
-        if (OnLog) {
+        if (FHooks.OnLog) {
             const std::string reason = FCacheError.empty() ? "" : " (" + FCacheError + ")";
-            OnLog("The analysis cache " + CacheFileName() + " could not be written" + reason +
-                  "; the header list is kept in memory.");
+            Log("The analysis cache " + CacheFileName() + " could not be written" + reason +
+                "; the header list is kept in memory.");
         }
     };
     bool alreadyValid = false;
@@ -117,10 +109,10 @@ void TM2VStream::RunParse() {
     FAnsweredFromCache = alreadyValid;
     if (!alreadyValid) {
         TFileBitStream& r = *FReader;
-        if (FProgressBar != nullptr) {
-            FProgressBar->SetMin(0);
-            FProgressBar->SetMax(r.FileSize() / kReaderBufferSize);
-            FProgressBar->SetPosition(0);
+        if (FHooks.Progress != nullptr) {
+            FHooks.Progress->SetMin(0);
+            FHooks.Progress->SetMax(r.FileSize() / kReaderBufferSize);
+            FHooks.Progress->SetPosition(0);
         }
         int gopsSinceYield = 0;
         int picturesWithoutGop = 0;
@@ -212,9 +204,7 @@ void TM2VStream::RunParse() {
             // The records describe bytes that are no longer all there: such a cache is never put
             // in place. The list and summary of what was read stay.
             FCacheOutput.reset();
-            if (OnLog) {
-                OnLog(FFileName + " changed during the analysis; the cache was not written");
-            }
+            Log(FFileName + " changed during the analysis; the cache was not written");
             return;
         }
         const bool rewritten = RewriteCacheHeader();

@@ -60,16 +60,16 @@ void TM2VStream::SkipForeignBlock(uint32_t Code) {
     if (FKeepCutList || FUnformattedBlocks.size() < kCutListHead) {
         FUnformattedBlocks.push_back(block);
     }
-    if (OnLog) {
+    if (FHooks.OnLog) {
         FSummary.FUnformattedFound = true;
         if (!FMessageFold.Admit(TMessageKind::ForeignData)) {
             return;
         }
         char hex[3];
         std::snprintf(hex, sizeof hex, "%02X", Code);
-        OnLog("Find not formatted stream or data: " + std::string(hex) + " - " +
-              StreamIdName(static_cast<int32_t>(Code)) + ", FilePos: " + std::to_string(block.Position) +
-              ", Length: " + std::to_string(block.Length) + " bytes.");
+        Log("Find not formatted stream or data: " + std::string(hex) + " - " +
+            StreamIdName(static_cast<int32_t>(Code)) + ", FilePos: " + std::to_string(block.Position) +
+            ", Length: " + std::to_string(block.Length) + " bytes.");
     }
 }
 

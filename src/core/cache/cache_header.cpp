@@ -3,8 +3,8 @@
 
 #include <cmath>
 
+#include "analysis/analysis_options.h"
 #include "analysis/stream_summary.h"
-#include "io/file_bit_stream.h"
 #include "text/rounding.h"
 #include "text/time_code.h"
 #include "text/value_tables.h"

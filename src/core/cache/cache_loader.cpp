@@ -8,7 +8,6 @@
 #include "analysis/header_kinds.h"
 #include "analysis/m2v_stream.h"
 #include "cache/cache_header.h"
-#include "common/message_box.h"
 #include "io/read_ahead.h"
 #include "io/vob_file_stream.h"
 #include "text/rounding.h"
@@ -105,10 +104,10 @@ void BackFillOrdinal(THeaderList& headers, int64_t sequenceEntry, int64_t gopEnt
 
 }  // namespace
 
-void TM2VStream::LoadCache(const std::string& CacheName, bool AlreadyValid, IProgressSink* Progress) {
-    IProgressSink* const saved = std::exchange(FProgressBar, Progress);
+void TM2VStream::LoadCache(const std::string& CacheName, bool AlreadyValid, const THooks& Hooks) {
+    const THooks saved = std::exchange(FHooks, Hooks);
     LoadCacheFile(CacheName, AlreadyValid);
-    FProgressBar = saved;
+    FHooks = saved;
 }
 
 void TM2VStream::LoadCacheFile(const std::string& CacheName, bool AlreadyValid) {
@@ -130,16 +129,16 @@ void TM2VStream::LoadCacheFile(const std::string& CacheName, bool AlreadyValid) 
 
     const double pictures = header.Get<int32_t>(cache::offset::PictureCount);
     const int64_t loadStart = RoundHalfEven(0.85 * pictures);
-    if (FProgressBar != nullptr) {
+    if (FHooks.Progress != nullptr) {
         if (AlreadyValid) {
-            FProgressBar->SetMax(static_cast<int64_t>(pictures));
-            FProgressBar->SetMin(loadStart);
-            FProgressBar->SetPosition(loadStart);
+            FHooks.Progress->SetMax(static_cast<int64_t>(pictures));
+            FHooks.Progress->SetMin(loadStart);
+            FHooks.Progress->SetPosition(loadStart);
         } else {
-            FProgressBar->SetMin(0);
-            FProgressBar->SetPosition(0);
-            FProgressBar->SetMax(static_cast<int64_t>(pictures));
-            FProgressBar->SetPosition(loadStart);
+            FHooks.Progress->SetMin(0);
+            FHooks.Progress->SetPosition(0);
+            FHooks.Progress->SetMax(static_cast<int64_t>(pictures));
+            FHooks.Progress->SetPosition(loadStart);
         }
     }
 
@@ -171,7 +170,7 @@ void TM2VStream::LoadCacheFile(const std::string& CacheName, bool AlreadyValid) 
             FHeaders.AppendEmpty(tag);
             records.Stop();
             file.Close();
-            ShowMessageBox("Incorrect cache file. Error code: " + std::to_string(tag));
+            FHooks.ShowMessageBox("Incorrect cache file. Error code: " + std::to_string(tag));
             return;
         }
         const uint8_t* payload = records.Take(size);
@@ -230,11 +229,11 @@ void TM2VStream::LoadCacheFile(const std::string& CacheName, bool AlreadyValid) 
                 const int64_t at = FHeaders.Append(kind::PictureHeader, payload, size);
                 std::memcpy(&FPictureHeader, payload, sizeof FPictureHeader);
                 CheckPictureType(FHeaders[at], static_cast<int32_t>(FHeaders.size()));
-                if (FProgressBar != nullptr) {
+                if (FHooks.Progress != nullptr) {
                     const int64_t n = FPictureHeader.display_index;
                     const int64_t q = loadStart + RoundHalfEven(0.15 * static_cast<double>(n));
-                    if (std::llabs(n - FProgressBar->Position()) > 100 && q <= FProgressBar->Max()) {
-                        FProgressBar->SetPosition(q);
+                    if (std::llabs(n - FHooks.Progress->Position()) > 100 && q <= FHooks.Progress->Max()) {
+                        FHooks.Progress->SetPosition(q);
                     }
                 }
                 break;

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/message_box.h"
 #include "io/file_lock.h"
 #include "io/read_ahead.h"
 #include "io/start_code_scan.h"
@@ -31,36 +30,33 @@ TFileBitStream::TFileBitStream(const std::string& FileName, int32_t BufferSize)
           AllocateHugePageBacked(static_cast<size_t>(std::max<int32_t>(BufferSize, 1))))) {
     FData = FBuffer.get();
     FRefillCount = 0;
-    if (!Open(FileName)) {
-        throw EParserFileException();
-    }
+    Open(FileName);
 }
 
 TFileBitStream::~TFileBitStream() {
     CloseFile();
 }
 
-bool TFileBitStream::Open(const std::string& FileName) {
+void TFileBitStream::Open(const std::string& FileName) {
     // Non-blocking so that a FIFO chosen by mistake cannot stall the open; only regular files pass.
     // The first sentence is the one users and scripts know; the reason follows it.
     const auto refuse = [&](const std::string& reason) {
         CloseFile();
-        ShowMessageBox("Unable to open file " + FileName + " for reading. " + reason + ".");
-        return false;
+        throw EParserFileException("Unable to open file " + FileName + " for reading. " + reason + ".");
     };
     FFile = TFileHandle(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!FFile.IsOpen()) {
-        return refuse(ErrnoText(errno));
+        refuse(ErrnoText(errno));
     }
     struct stat info {};
     if (::fstat(FFile.Fd(), &info) != 0) {
-        return refuse(ErrnoText(errno));
+        refuse(ErrnoText(errno));
     }
     if (!S_ISREG(info.st_mode)) {
-        return refuse(S_ISDIR(info.st_mode) ? ErrnoText(EISDIR) : "Not a regular file");
+        refuse(S_ISDIR(info.st_mode) ? ErrnoText(EISDIR) : "Not a regular file");
     }
     if (!TryLockShared(FFile.Fd())) {
-        return refuse(FileName + " is being changed by another program" + LockHolder(FFile.Fd()));
+        refuse(FileName + " is being changed by another program" + LockHolder(FFile.Fd()));
     }
     ::fcntl(FFile.Fd(), F_SETFL, ::fcntl(FFile.Fd(), F_GETFL) & ~O_NONBLOCK);
     FFileSize = info.st_size;
@@ -71,10 +67,8 @@ bool TFileBitStream::Open(const std::string& FileName) {
     FEof = false;
     if (!Refill()) {
         CloseFile();
-        ShowMessageBox("Unable to read from file " + FileName + ".");
-        return false;
+        throw EParserFileException("Unable to read from file " + FileName + ".");
     }
-    return true;
 }
 
 TFileBitStream::TBlock TFileBitStream::ReadBlock(int64_t Offset) {

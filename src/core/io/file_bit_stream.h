@@ -5,28 +5,32 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "common/huge_page_memory.h"
 #include "io/file_handle.h"
 
 namespace velmora {
 
-// The analyser's buffer: the scan's progress and the cache's record of the stream size count in it.
-inline constexpr int32_t kReaderBufferSize = 524280;
-
 class TReadAhead;
 
-// Raised when the stream file cannot be opened or read ("File error!").
+// Raised when the stream file cannot be opened or read ("File error!"); Message says why, for the
+// caller's message box.
 class EParserFileException : public std::runtime_error {
   public:
-    EParserFileException() : std::runtime_error("File error!") {}
+    explicit EParserFileException(std::string Message)
+        : std::runtime_error("File error!"), FMessage(std::move(Message)) {}
+    const std::string& Message() const { return FMessage; }
+
+  private:
+    std::string FMessage;
 };
 
 class TFileBitStream {
   public:
     // Opens FileName for shared reading (a tool changing the file holds the exclusive lock) and fills
-    // the first buffer. On failure shows "Unable to open file NAME for reading. REASON." or "Unable to
-    // read from file NAME." through ShowMessageBox and throws EParserFileException; nothing stays open.
+    // the first buffer. On failure throws EParserFileException with the message "Unable to open file NAME
+    // for reading. REASON." or "Unable to read from file NAME."; nothing stays open.
     TFileBitStream(const std::string& FileName, int32_t BufferSize);
     ~TFileBitStream();
     TFileBitStream(const TFileBitStream&) = delete;
@@ -58,7 +62,7 @@ class TFileBitStream {
 
     // Implementation fields follow (see the .cpp).
   private:
-    bool Open(const std::string& FileName);
+    void Open(const std::string& FileName);
     struct TBlock {
         const uint8_t* Data;
         int32_t Size;

@@ -37,19 +37,17 @@ TToolStatus SaveCorrected(const std::string& Source, std::span<const TDataBlock>
 
 namespace {
 
-bool LogSaved(const TToolStatus& status, const std::string& FileName, size_t Blocks, ILogSink* Log) {
-    if (Log != nullptr) {
-        if (status.Unchanged) {
-            Log->AddLog(logkind::Information, status.Reason, colour::Blue);
-        } else if (status) {
-            Log->AddLog(logkind::Information,
-                        "Corrected file " + FileName + " is saved: " + std::to_string(Blocks) +
-                            " blocks of foreign data removed.",
-                        colour::Blue);
-        } else {
-            Log->AddLog(logkind::Error,
-                        "Corrected file " + FileName + " is not saved: " + status.Reason + "!", colour::Red);
-        }
+bool LogSaved(const TToolStatus& status, const std::string& FileName, size_t Blocks, const THooks& Hooks) {
+    if (status.Unchanged) {
+        Hooks.Log(logkind::Information, status.Reason, colour::Blue);
+    } else if (status) {
+        Hooks.Log(logkind::Information,
+                  "Corrected file " + FileName + " is saved: " + std::to_string(Blocks) +
+                      " blocks of foreign data removed.",
+                  colour::Blue);
+    } else {
+        Hooks.Log(logkind::Error, "Corrected file " + FileName + " is not saved: " + status.Reason + "!",
+                  colour::Red);
     }
     return status.Ok;
 }
@@ -57,8 +55,8 @@ bool LogSaved(const TToolStatus& status, const std::string& FileName, size_t Blo
 }  // namespace
 
 bool SaveCorrectedWithLog(const std::string& Source, std::span<const TDataBlock> Blocks,
-                          const std::string& FileName, ILogSink* Log, int64_t AnalysedSize) {
-    return LogSaved(SaveCorrected(Source, Blocks, FileName, AnalysedSize), FileName, Blocks.size(), Log);
+                          const std::string& FileName, const THooks& Hooks, int64_t AnalysedSize) {
+    return LogSaved(SaveCorrected(Source, Blocks, FileName, AnalysedSize), FileName, Blocks.size(), Hooks);
 }
 
 }  // namespace velmora

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "analysis/header_list.h"
-#include "common/log_sink.h"
+#include "common/hooks.h"
 #include "tools/tool_status.h"
 
 namespace velmora {
@@ -20,6 +20,6 @@ TToolStatus SaveCorrected(const std::string& Source, std::span<const TDataBlock>
 
 // SaveCorrected, logging a blue success or a red failure line; true on success.
 bool SaveCorrectedWithLog(const std::string& Source, std::span<const TDataBlock> Blocks,
-                          const std::string& FileName, ILogSink* Log, int64_t AnalysedSize = 0);
+                          const std::string& FileName, const THooks& Hooks, int64_t AnalysedSize = 0);
 
 }  // namespace velmora

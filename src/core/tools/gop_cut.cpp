@@ -158,41 +158,38 @@ std::optional<std::string> ExistingGopPiece(const std::string& FileName, const T
 }
 
 TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, THeaderList& Headers,
-                         const TToolHooks& Hooks, int64_t MaxPieces) {
+                         const THooks& Hooks, int64_t MaxPieces) {
     TGopCutOptions options;
     options.MaxPieces = MaxPieces;
     return CutAllGops(FileName, FileSize, Headers, Hooks, options);
 }
 
 TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, THeaderList& Headers,
-                         const TToolHooks& Hooks, const TGopCutOptions& Options) {
+                         const THooks& Hooks, const TGopCutOptions& Options) {
     const int64_t MaxPieces = Options.MaxPieces;
     const std::string folder =
         Options.Folder.empty() ? std::filesystem::path(FileName).parent_path().string() : Options.Folder;
     TGopCutResult result;
     if (Headers.empty()) {
-        Hooks.AddLog(logkind::Information,
-                     "You must be in \"Show tree\" processing mode for using this tool.", colour::DarkBlue);
+        Hooks.Log(logkind::Information, "You must be in \"Show tree\" processing mode for using this tool.",
+                  colour::DarkBlue);
         result.NoHeaderList = true;
         return result;
     }
     TProgressRestore progressRestore(Hooks.Progress);
-    if (Hooks.FUserAbort != nullptr) {
-        *Hooks.FUserAbort = false;
-    }
     TEndMarkers markers(Headers, FileSize);
     const int64_t pieces = CountPieces(Headers);
     if (pieces > MaxPieces) {
-        Hooks.AddLog(logkind::Error,
-                     "GOP cutting refused: it would create " + std::to_string(pieces) +
-                         " files with GOPs, more than " + std::to_string(MaxPieces) + "!",
-                     colour::Red);
+        Hooks.Log(logkind::Error,
+                  "GOP cutting refused: it would create " + std::to_string(pieces) +
+                      " files with GOPs, more than " + std::to_string(MaxPieces) + "!",
+                  colour::Red);
         result.TooManyPieces = true;
         return result;
     }
     for (int64_t number = 1; number <= pieces && !Options.Replace; ++number) {
         if (const std::string name = GopPieceName(FileName, number, folder); TargetExists(name)) {
-            Hooks.AddLog(logkind::Error, TargetExistsText(name), colour::Red);
+            Hooks.Log(logkind::Error, TargetExistsText(name), colour::Red);
             result.TargetExists = true;
             return result;
         }
@@ -202,12 +199,12 @@ TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, THeaderL
         Hooks.Progress->SetMin(0);
         Hooks.Progress->SetPosition(0);
     }
-    Hooks.AddLog(logkind::Information, "Starting GOP cutting...", colour::DarkBlue);
+    Hooks.Log(logkind::Information, "Starting GOP cutting...", colour::DarkBlue);
 
     TRangeCopier source(FileName);
     if (TToolStatus usable = source.RequireSize(FileSize); !usable) {
         // One line says it all: every piece would fail for the same reason.
-        Hooks.AddLog(logkind::Error, "GOP cutting failed: " + usable.Reason + "!", colour::Red);
+        Hooks.Log(logkind::Error, "GOP cutting failed: " + usable.Reason + "!", colour::Red);
         result.SourceFailed = true;
         return result;
     }
@@ -215,9 +212,9 @@ TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, THeaderL
     // leaves no pieces behind.
     std::vector<TGopBound> bounds;
     if (!FindGopBounds(FileName, FileSize, Headers, bounds)) {
-        Hooks.AddLog(logkind::Error,
-                     "GOP cutting failed: the start codes of " + FileName + " do not match its analysis!",
-                     colour::Red);
+        Hooks.Log(logkind::Error,
+                  "GOP cutting failed: the start codes of " + FileName + " do not match its analysis!",
+                  colour::Red);
         result.SourceFailed = true;
         return result;
     }
@@ -238,7 +235,7 @@ TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, THeaderL
             if (!written) {
                 ++result.FailedPieces;
                 if (result.FailedPieces <= kListedFailures) {
-                    Hooks.AddLog(
+                    Hooks.Log(
                         logkind::Error,
                         "GOP file " + std::to_string(number) + " is not written: " + written.Reason + "!",
                         colour::Red);
@@ -249,24 +246,21 @@ TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, THeaderL
         if (Hooks.Progress != nullptr) {
             Hooks.Progress->SetPosition(bounds[b].Entry + 1);
         }
-        if (Hooks.Yield) {
-            Hooks.Yield();
-        }
-        if (Hooks.Aborted()) {
+        if (Hooks.Yield()) {
             result.Aborted = true;
             break;
         }
     }
 
     if (result.Aborted) {
-        Hooks.AddLog(logkind::Error, "Current operation aborted by user!", colour::Red);
+        Hooks.Log(logkind::Error, "Current operation aborted by user!", colour::Red);
     } else if (result.FailedPieces > 0) {
-        Hooks.AddLog(logkind::Error,
-                     "GOP cutting failed: " + std::to_string(result.FailedPieces) + " of " +
-                         std::to_string(result.Pieces) + " files with GOPs could not be written.",
-                     colour::Red);
+        Hooks.Log(logkind::Error,
+                  "GOP cutting failed: " + std::to_string(result.FailedPieces) + " of " +
+                      std::to_string(result.Pieces) + " files with GOPs could not be written.",
+                  colour::Red);
     } else {
-        Hooks.AddLog(
+        Hooks.Log(
             logkind::Information,
             "GOP cutting is finished: " + std::to_string(result.Pieces) + " files with GOPs was created.",
             colour::DarkBlue);

@@ -44,22 +44,19 @@ TToolStatus CutPlayable(const std::string& Source, const std::string& Target, co
 
 bool CutPlayableWithLog(const std::string& Source, const std::string& Target, const THeaderList& Headers,
                         int64_t FirstPicture, int64_t Start, int64_t Finish, bool DropLeadingB,
-                        ILogSink* Log) {
+                        const THooks& Hooks) {
     TPlayableEdits edits;
     int64_t written = 0;
     const TToolStatus status =
         CutPlayable(Source, Target, Headers, FirstPicture, Start, Finish, DropLeadingB, edits, written);
-    if (Log != nullptr) {
-        if (status) {
-            const std::string changes = PlayableEditsText(edits);
-            Log->AddLog(logkind::Information,
-                        "Cut to file " + Target + " is finished: " + std::to_string(written) +
-                            " bytes written" + (changes.empty() ? "" : " (" + changes + ")") + ".",
-                        colour::Blue);
-        } else {
-            Log->AddLog(logkind::Error, "Cut to file " + Target + " failed: " + status.Reason + "!",
-                        colour::Red);
-        }
+    if (status) {
+        const std::string changes = PlayableEditsText(edits);
+        Hooks.Log(logkind::Information,
+                  "Cut to file " + Target + " is finished: " + std::to_string(written) + " bytes written" +
+                      (changes.empty() ? "" : " (" + changes + ")") + ".",
+                  colour::Blue);
+    } else {
+        Hooks.Log(logkind::Error, "Cut to file " + Target + " failed: " + status.Reason + "!", colour::Red);
     }
     return status.Ok;
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "analysis/header_list.h"
-#include "common/log_sink.h"
+#include "common/hooks.h"
 #include "tools/playable_piece.h"
 
 namespace velmora {
@@ -21,6 +21,6 @@ TToolStatus CutPlayable(const std::string& Source, const std::string& Target, co
 // line; true on success.
 bool CutPlayableWithLog(const std::string& Source, const std::string& Target, const THeaderList& Headers,
                         int64_t FirstPicture, int64_t Start, int64_t Finish, bool DropLeadingB,
-                        ILogSink* Log);
+                        const THooks& Hooks);
 
 }  // namespace velmora

@@ -17,18 +17,15 @@ TToolStatus CutRange(const std::string& Source, const std::string& Target, int64
 }
 
 bool CutRangeWithLog(const std::string& Source, const std::string& Target, int64_t Start, int64_t Finish,
-                     ILogSink* Log) {
+                     const THooks& Hooks) {
     const TToolStatus status = CutRange(Source, Target, Start, Finish);
-    if (Log != nullptr) {
-        if (status) {
-            Log->AddLog(logkind::Information,
-                        "Cut to file " + Target + " is finished: " + std::to_string(Finish - Start) +
-                            " bytes written.",
-                        colour::Blue);
-        } else {
-            Log->AddLog(logkind::Error, "Cut to file " + Target + " failed: " + status.Reason + "!",
-                        colour::Red);
-        }
+    if (status) {
+        Hooks.Log(
+            logkind::Information,
+            "Cut to file " + Target + " is finished: " + std::to_string(Finish - Start) + " bytes written.",
+            colour::Blue);
+    } else {
+        Hooks.Log(logkind::Error, "Cut to file " + Target + " failed: " + status.Reason + "!", colour::Red);
     }
     return status.Ok;
 }

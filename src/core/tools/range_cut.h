@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/log_sink.h"
+#include "common/hooks.h"
 #include "tools/tool_status.h"
 
 namespace velmora {
@@ -15,6 +15,6 @@ TToolStatus CutRange(const std::string& Source, const std::string& Target, int64
 
 // CutRange, logging a blue success or a red failure line; true on success.
 bool CutRangeWithLog(const std::string& Source, const std::string& Target, int64_t Start, int64_t Finish,
-                     ILogSink* Log);
+                     const THooks& Hooks);
 
 }  // namespace velmora

@@ -73,15 +73,13 @@ bool EndsInsideStartCode(const TLockedFile& f) {
 }
 
 bool RunWithLog(const std::function<TToolStatus()>& tool, const char* success, const char* failure,
-                ILogSink* log) {
+                const THooks& hooks) {
     const TToolStatus status = tool();
-    if (log != nullptr) {
-        if (status) {
-            log->AddLog(logkind::Information, status.Unchanged ? status.Reason : success, colour::Blue);
-        } else {
-            log->AddLog(logkind::Error, failure, colour::Red);
-            log->AddLog(logkind::Error, "Reason: " + status.Reason + ".", colour::Red);
-        }
+    if (status) {
+        hooks.Log(logkind::Information, status.Unchanged ? status.Reason : success, colour::Blue);
+    } else {
+        hooks.Log(logkind::Error, failure, colour::Red);
+        hooks.Log(logkind::Error, "Reason: " + status.Reason + ".", colour::Red);
     }
     return status.Ok;
 }
@@ -125,14 +123,14 @@ TToolStatus DeleteSequenceEnd(const std::string& FileName) {
     return TToolStatus::Success();
 }
 
-bool SetSequenceEndWithLog(const std::string& FileName, ILogSink* Log) {
+bool SetSequenceEndWithLog(const std::string& FileName, const THooks& Hooks) {
     return RunWithLog([&] { return SetSequenceEnd(FileName); }, "SEQUENCE_END code was seted.",
-                      "SEQUENCE_END code was not seted!", Log);
+                      "SEQUENCE_END code was not seted!", Hooks);
 }
 
-bool DeleteSequenceEndWithLog(const std::string& FileName, ILogSink* Log) {
+bool DeleteSequenceEndWithLog(const std::string& FileName, const THooks& Hooks) {
     return RunWithLog([&] { return DeleteSequenceEnd(FileName); }, "SEQUENCE_END code was deleted.",
-                      "SEQUENCE_END code was not deleted!", Log);
+                      "SEQUENCE_END code was not deleted!", Hooks);
 }
 
 }  // namespace velmora

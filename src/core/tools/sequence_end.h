@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/log_sink.h"
+#include "common/hooks.h"
 #include "tools/tool_status.h"
 
 namespace velmora {
@@ -17,7 +17,7 @@ TToolStatus SetSequenceEnd(const std::string& FileName);
 TToolStatus DeleteSequenceEnd(const std::string& FileName);
 
 // The tools with their log lines: blue on success, red (with the reason) on failure; true on success.
-bool SetSequenceEndWithLog(const std::string& FileName, ILogSink* Log);
-bool DeleteSequenceEndWithLog(const std::string& FileName, ILogSink* Log);
+bool SetSequenceEndWithLog(const std::string& FileName, const THooks& Hooks);
+bool DeleteSequenceEndWithLog(const std::string& FileName, const THooks& Hooks);
 
 }  // namespace velmora

@@ -1,8 +1,7 @@
-// The log the tools and the window write to: a kind, a text and a text colour per entry.
+// What a log line carries besides its text: its kind and its colour, as the window's log shows them.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace velmora {
 
@@ -23,11 +22,5 @@ namespace logkind {
 inline constexpr int Information = 1;
 inline constexpr int Error = 2;
 }  // namespace logkind
-
-class ILogSink {
-  public:
-    virtual ~ILogSink() = default;
-    virtual void AddLog(int kind, const std::string& text, TColour colour) = 0;
-};
 
 }  // namespace velmora
