@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "analysis/m2v_stream.h"
+#include "cache/analysis_cache.h"
 
 extern char** environ;
 
@@ -122,7 +123,8 @@ int main(int argc, char** argv) {
 
     // Memory of the header list as loaded from the cache.
     velmora::TM2VStream analysed(stream);
-    analysed.ParseStream({velmora::TListing::Headers, velmora::TCacheUse::Use});
+    velmora::TAnalysisCache cache;
+    analysed.ParseStream({velmora::TListing::Headers, velmora::TCacheUse::Use}, {}, &cache);
     const int64_t entries = analysed.Headers().size();
     std::printf("header list: %lld entries, %.1f bytes per entry\n", static_cast<long long>(entries),
                 entries > 0

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analysis/m2v_stream.h"
+#include "cache/analysis_cache.h"
 #include "settings/processing_mode.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
     }
     try {
         velmora::TM2VStream stream(argv[1]);
-        stream.ParseStream(velmora::AnalysisOptionsForMode(mode));
+        velmora::TAnalysisCache cache;
+        stream.ParseStream(velmora::AnalysisOptionsForMode(mode), {}, &cache);
         stream.CloseFile();
         const int64_t entries = stream.Headers().size();
         const double bytes = static_cast<double>(stream.Headers().MemoryBytes());

@@ -13,6 +13,7 @@
 #include "analysis/header_kinds.h"
 #include "analysis/m2v_stream.h"
 #include "analysis/records.h"
+#include "cache/analysis_cache.h"
 #include "preview/decode_plan.h"
 #include "preview/file_stream_reader.h"
 #include "preview/picture_decoder.h"
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
     const int runs = argc == 3 ? std::max(1, std::stoi(argv[2])) : 15;
     try {
         velmora::TM2VStream stream(argv[1]);
-        stream.ParseStream(velmora::AnalysisOptionsForMode(velmora::kShowTreeMode));
+        velmora::TAnalysisCache cache;
+        stream.ParseStream(velmora::AnalysisOptionsForMode(velmora::kShowTreeMode), {}, &cache);
         stream.CloseFile();
         const THeaderList& headers = stream.Headers();
         const std::vector<std::vector<int64_t>> gops = GopPictures(headers);

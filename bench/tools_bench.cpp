@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "analysis/m2v_stream.h"
+#include "cache/analysis_cache.h"
 #include "settings/processing_mode.h"
 #include "tools/corrected_copy.h"
 #include "tools/file_copy.h"
@@ -128,7 +129,8 @@ void CreateEmptyFiles(const fs::path& folder, int64_t count) {
 
 std::unique_ptr<velmora::TM2VStream> Analyse(const std::string& name, int32_t mode) {
     auto stream = std::make_unique<velmora::TM2VStream>(name);
-    stream->ParseStream(velmora::AnalysisOptionsForMode(mode));
+    velmora::TAnalysisCache cache;
+    stream->ParseStream(velmora::AnalysisOptionsForMode(mode), {}, &cache);
     stream->CloseFile();
     return stream;
 }

@@ -1,11 +1,13 @@
-// Everything the front ends read from an analyser after a run: the summary texts, the header tree
-// page by page over the whole list, and both text reports.
+// Everything the front ends read from an analysis: the summary texts, the header tree page by page
+// over the whole list, and both text reports.
 #pragma once
 
 #include <cstdint>
 #include <sstream>
+#include <string>
 
-#include "analysis/m2v_stream.h"
+#include "analysis/header_list.h"
+#include "analysis/stream_summary.h"
 #include "fuzz_file.h"
 #include "present/reports.h"
 #include "present/summary.h"
@@ -13,17 +15,17 @@
 
 namespace velmora::fuzz {
 
-inline void ReadAllViews(const TM2VStream& stream, int64_t pageSize) {
-    (void)SummaryTexts(stream.Summary());
+inline void ReadAllViews(const THeaderList& headers, const TStreamSummary& summary,
+                         const std::string& fileName, int64_t pageSize) {
+    (void)SummaryTexts(summary);
     TCheckingTreeSink tree;
     TreeNodeId lastPicture = kTreeRoot;
-    for (int64_t first = 1; first <= stream.HeaderCount(); first += pageSize) {
-        BuildTreePage(stream.Headers(), first, pageSize, tree, nullptr, stream.Summary().FGopCount,
-                      lastPicture);
+    for (int64_t first = 1; first <= headers.size(); first += pageSize) {
+        BuildTreePage(headers, first, pageSize, tree, nullptr, summary.FGopCount, lastPicture);
     }
     std::ostringstream report;
-    WriteDisplayOrderReport(stream.Headers(), stream.FileName(), report);
-    WriteFrameStructureReport(stream.Headers(), stream.FileName(), report);
+    WriteDisplayOrderReport(headers, fileName, report);
+    WriteFrameStructureReport(headers, fileName, report);
 }
 
 }  // namespace velmora::fuzz

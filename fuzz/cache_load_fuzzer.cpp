@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "analysis/m2v_stream.h"
 #include "analysis_views.h"
+#include "cache/analysis_cache.h"
 #include "cache/cache_format.h"
 #include "cache/cache_header.h"
 #include "common/progress_sink.h"
@@ -31,20 +33,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         cache::TCacheHeader header;
         std::copy_n(file.begin(), cache::kHeaderSize, header.Bytes.begin());
         std::copy(cache::kMagic.begin(), cache::kMagic.end(), header.Bytes.begin());
-        header.Put<uint64_t>(cache::offset::Stamp,
-                             CacheStamp(stream.LastWriteTime(), stream.Summary().FFileSize));
+        const TAnalysedFile analysed = stream.File();
+        header.Put<uint64_t>(cache::offset::Stamp, CacheStamp(analysed.LastWriteTime, analysed.Size));
         header.Put<uint32_t>(cache::offset::FileSizeBlocks,
-                             static_cast<uint32_t>(stream.Summary().FFileSize / kReaderBufferSize));
+                             static_cast<uint32_t>(analysed.Size / kReaderBufferSize));
         std::copy(header.Bytes.begin(), header.Bytes.end(), file.begin());
-        fuzz::WriteFile(stream.CacheFileName(), file.data(), file.size());
+        const std::string cacheName = CacheFileName(path);
+        fuzz::WriteFile(cacheName, file.data(), file.size());
 
-        stream.ParseStream(AnalysisOptionsForMode(kShowTreeMode), hooks);
+        const int64_t pageSize = size % 3 == 0 ? 7 : 200;
         if (size % 2 == 1) {
             // The reload at the end of a scan, with its own progress steps.
-            stream.LoadCache(stream.CacheFileName(), false, hooks);
+            THeaderList headers;
+            TStreamSummary summary;
+            LoadAnalysisCache(cacheName, headers, summary, hooks, true);
+            fuzz::ReadAllViews(headers, summary, path, pageSize);
+        } else {
+            TAnalysisCache cache;
+            stream.ParseStream(AnalysisOptionsForMode(kShowTreeMode), hooks, &cache);
+            stream.CloseFile();
+            fuzz::ReadAllViews(stream.Headers(), stream.Summary(), path, pageSize);
         }
-        stream.CloseFile();
-        fuzz::ReadAllViews(stream, size % 3 == 0 ? 7 : 200);
     } catch (const EParserFileException&) {
         // Another process holds the stream: nothing to test this time.
     } catch (const EVOBException&) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/m2v_stream.h"
+#include "cache/analysis_cache.h"
 #include "fuzz_file.h"
 #include "settings/processing_mode.h"
 #include "support/stream_builder.h"
@@ -68,7 +69,8 @@ std::vector<uint8_t> CacheOf(const std::vector<uint8_t>& stream, const fs::path&
     fs::remove(file.string() + ".vnf", ec);
     {
         TM2VStream analyser(file.string());
-        analyser.ParseStream(AnalysisOptionsForMode(kShowTreeMode), fuzz::QuietHooks());
+        TAnalysisCache cache;
+        analyser.ParseStream(AnalysisOptionsForMode(kShowTreeMode), fuzz::QuietHooks(), &cache);
     }
     return fs::exists(file.string() + ".vnf") ? ReadBytes(file.string() + ".vnf") : std::vector<uint8_t>{};
 }

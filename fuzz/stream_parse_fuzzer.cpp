@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "analysis/m2v_stream.h"
 #include "analysis_views.h"
+#include "cache/analysis_cache.h"
 #include "common/progress_sink.h"
 #include "io/vob_file_stream.h"
 #include "settings/processing_mode.h"
@@ -21,9 +23,10 @@ void AnalyseAndView(const std::string& path, int32_t mode, int64_t pageSize) {
         TM2VStream stream(path);
         TProgressValues bar;
         const THooks hooks = fuzz::QuietHooks(&bar);
-        stream.ParseStream(AnalysisOptionsForMode(mode), hooks);
+        TAnalysisCache cache;
+        stream.ParseStream(AnalysisOptionsForMode(mode), hooks, &cache);
         stream.CloseFile();
-        fuzz::ReadAllViews(stream, pageSize);
+        fuzz::ReadAllViews(stream.Headers(), stream.Summary(), path, pageSize);
     } catch (const EParserFileException&) {
         // An empty file cannot be opened for analysis.
     } catch (const EVOBException&) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "analysis/header_kinds.h"
+#include "cache/analysis_cache.h"
 #include "settings/processing_mode.h"
 #include "support/analyser_run.h"
 
@@ -138,7 +139,8 @@ TEST(AnalysisDriver, AbortWithSequenceHeaderPerGopStopsAfterTheCurrentRun) {
     TM2VStream s(dir.File("s.m2v"));
     THooks hooks;
     hooks.OnYield = [] { return true; };
-    EXPECT_EQ(s.ParseStream({TListing::Headers, TCacheUse::Use}, hooks), TAnalysisOutcome::Aborted);
+    TAnalysisCache cache;
+    EXPECT_EQ(s.ParseStream({TListing::Headers, TCacheUse::Use}, hooks, &cache), TAnalysisOutcome::Aborted);
     EXPECT_TRUE(s.Summary().FAborted);
     EXPECT_EQ(s.Summary().FGopCount, 10);
     // The repeated sequence header after the tenth GOP's run was parsed before the test.
@@ -148,7 +150,6 @@ TEST(AnalysisDriver, AbortWithSequenceHeaderPerGopStopsAfterTheCurrentRun) {
     EXPECT_FALSE(s.Headers().empty());
     EXPECT_FALSE(std::filesystem::exists(dir.File("s.m2v.vnf")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
-    EXPECT_FALSE(s.IsCacheValid());
 }
 
 TEST(AnalysisDriver, StreamWithoutGopHeadersYieldsAndAbortsEvery256Pictures) {

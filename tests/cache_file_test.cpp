@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "analysis/header_kinds.h"
+#include "cache/analysis_cache.h"
 #include "cache/cache_format.h"
 #include "common/progress_sink.h"
 #include "settings/processing_mode.h"
@@ -215,7 +216,8 @@ TEST(CacheFile, StreamChangedDuringTheScanGetsNoCacheAndIsNamed) {
             }
             return false;
         };
-        stream.ParseStream(AnalysisOptionsForMode(kShowTreeMode), hooks);
+        TAnalysisCache cache;
+        stream.ParseStream(AnalysisOptionsForMode(kShowTreeMode), hooks, &cache);
         ASSERT_TRUE(changed);
         EXPECT_FALSE(std::filesystem::exists(path + ".vnf"));
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
@@ -270,7 +272,8 @@ TEST(CacheFile, LoadingNeverStampsTheCacheForAStreamChangedMeanwhile) {
     TM2VStream stream(path);
     THooks hooks;
     hooks.Progress = &bar;
-    stream.ParseStream(AnalysisOptionsForMode(kShowTreeMode), hooks);
+    TAnalysisCache cache;
+    stream.ParseStream(AnalysisOptionsForMode(kShowTreeMode), hooks, &cache);
     ASSERT_GT(bar.Min(), 0) << "the cache was loaded";
     stream.CloseFile();
     EXPECT_EQ(ReadFileBytes(path + ".vnf"), cacheBytes);
@@ -326,12 +329,13 @@ TEST(CacheFile, DamagedCacheKeepsWhatWasLoadedAndReportsUnknownTags) {
     unknown.push_back(0x05);  // 1337
     unknown.resize(unknown.size() + 30, 0xEE);
     WriteFileBytes(path + ".vnf", unknown);
-    TM2VStream s(path);
-    s.LoadCache(path + ".vnf", true, boxes.Hooks());
+    THeaderList loaded;
+    TStreamSummary summary;
+    EXPECT_TRUE(LoadAnalysisCache(path + ".vnf", loaded, summary, boxes.Hooks()));
     EXPECT_EQ(boxes.MessageBoxes(), std::vector<std::string>{"Incorrect cache file. Error code: 1337"});
-    ASSERT_EQ(s.Headers().size(), 4);
-    EXPECT_EQ(s.Headers().Kind(3), 1337);
-    s.CloseFile();
+    ASSERT_EQ(loaded.size(), 4);
+    EXPECT_EQ(loaded.Kind(3), 1337);
+    EXPECT_EQ(summary.FGopCount, 1) << "the loaded list is counted up to the damage";
 
     // Every cut of the file, and absurd header values, load without a crash.
     for (size_t cut = 0; cut <= good.size(); cut += 5) {
@@ -341,13 +345,13 @@ TEST(CacheFile, DamagedCacheKeepsWhatWasLoadedAndReportsUnknownTags) {
             std::memset(bytes.data() + cache::offset::AspectRatio, 0x7F, 4);
         }
         WriteFileBytes(path + ".vnf", bytes);
-        TM2VStream t(path);
         TProgressValues bar;
         THooks hooks;
         hooks.Progress = &bar;
-        t.LoadCache(path + ".vnf", false, hooks);
-        t.CloseFile();
-        EXPECT_LE(t.Headers().size(), 10);
+        THeaderList headers;
+        TStreamSummary damaged;
+        EXPECT_EQ(LoadAnalysisCache(path + ".vnf", headers, damaged, hooks, true), cut >= 443);
+        EXPECT_LE(headers.size(), 10);
     }
 }
 
@@ -402,18 +406,20 @@ TEST(CacheFile, LongCacheLoadsInOrderAndDamageFarInKeepsWhatCameBefore) {
     unknown[at + 1] = 0x05;  // 1337
     WriteFileBytes(path + ".vnf", unknown);
     {
-        TM2VStream s(path);
-        s.LoadCache(path + ".vnf", true, boxes.Hooks());
+        THeaderList headers;
+        TStreamSummary summary;
+        LoadAnalysisCache(path + ".vnf", headers, summary, boxes.Hooks());
         EXPECT_EQ(boxes.MessageBoxes(), std::vector<std::string>{"Incorrect cache file. Error code: 1337"});
-        EXPECT_EQ(s.Headers().size(), records + 1);
+        EXPECT_EQ(headers.size(), records + 1);
     }
     // Cut inside the record there: it is kept with its missing bytes as zero.
     std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(at + 5));
     WriteFileBytes(path + ".vnf", cut);
     {
-        TM2VStream s(path);
-        s.LoadCache(path + ".vnf", true);
-        EXPECT_EQ(s.Headers().size(), records + 1);
+        THeaderList headers;
+        TStreamSummary summary;
+        LoadAnalysisCache(path + ".vnf", headers, summary);
+        EXPECT_EQ(headers.size(), records + 1);
     }
 }
 
@@ -552,7 +558,8 @@ TEST(CacheFile, ProgressCoversScanAndLoad) {
         TRecordingProgress bar;
         THooks hooks;
         hooks.Progress = &bar;
-        s.ParseStream({TListing::Headers, TCacheUse::Use}, hooks);
+        TAnalysisCache cache;
+        s.ParseStream({TListing::Headers, TCacheUse::Use}, hooks, &cache);
         scannedGops = s.Summary().FGopCount;
         // Loading after the scan: from 0 to 300 pictures, starting at 85 %; each picture whose display
         // index is more than 100 away from the bar's position sets it to 85 % + 15 % of the index,
@@ -570,7 +577,8 @@ TEST(CacheFile, ProgressCoversScanAndLoad) {
     TRecordingProgress bar;
     THooks hooks;
     hooks.Progress = &bar;
-    again.ParseStream({TListing::Headers, TCacheUse::Use}, hooks);
+    TAnalysisCache cache;
+    again.ParseStream({TListing::Headers, TCacheUse::Use}, hooks, &cache);
     EXPECT_EQ(again.Summary().FGopCount, scannedGops) << "a run answered from the cache counts its GOPs";
     EXPECT_EQ(bar.Min(), 255);
     EXPECT_EQ(bar.Max(), 300);

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "cache/analysis_cache.h"
 #include "io/file_bit_stream.h"
-#include "io/vob_file_stream.h"
 #include "settings/processing_mode.h"
 #include "terminal_progress.h"
 
@@ -51,16 +51,8 @@ std::optional<TAnalysis> AnalyseStream(const std::string& fileName, std::string_
     };
     TAnalysisOptions options = AnalysisOptionsForMode(ProcessingModeFromCliName(cliMode));
     options.KeepWholeCutList = keepCutList;
-    TAnalysisOutcome outcome = TAnalysisOutcome::Failed;
-    try {
-        outcome = stream.ParseStream(options, hooks);
-    } catch (const EVOBException& e) {
-        if (progress) {
-            progress->Finish();
-        }
-        std::cerr << e.what() << '\n';
-        return std::nullopt;
-    }
+    TAnalysisCache cache;
+    const TAnalysisOutcome outcome = stream.ParseStream(options, hooks, &cache);
     if (progress) {
         if (outcome != TAnalysisOutcome::Completed) {
             progress->Finish();

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "cache/analysis_cache.h"
 #include "dialogs.h"
 #include "log_panel.h"
 #include "present/summary.h"
@@ -136,7 +137,8 @@ void TVideoForm::StartClicked() {
     // A flood of foreign start codes must not fill the memory: "Save corrected" lists them again.
     options.KeepWholeCutList = false;
     RunJob(TJob::Parse, [this, stream, options, hooks] {
-        FAnalysisAborted = stream->ParseStream(options, hooks) == TAnalysisOutcome::Aborted;
+        TAnalysisCache cache;
+        FAnalysisAborted = stream->ParseStream(options, hooks, &cache) == TAnalysisOutcome::Aborted;
     });
 }
 

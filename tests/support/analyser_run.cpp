@@ -1,6 +1,7 @@
 // Test helper: one processing run over a file.
 #include "support/analyser_run.h"
 
+#include "cache/analysis_cache.h"
 #include "settings/processing_mode.h"
 #include "support/message_capture.h"
 
@@ -19,7 +20,8 @@ TAnalysed AnalyseFile(const std::string& Path, int32_t Mode) {
     result.Stream = std::make_unique<TM2VStream>(Path);
     TMessageCapture log;
     const THooks hooks = log.Hooks();
-    result.Stream->ParseStream(AnalysisOptionsForMode(Mode), hooks);
+    TAnalysisCache cache;
+    result.Stream->ParseStream(AnalysisOptionsForMode(Mode), hooks, &cache);
     result.Stream->CloseFile();  // as the window does once the summary is read
     result.Messages = log.Texts();
     result.MessageBoxes = log.MessageBoxes();

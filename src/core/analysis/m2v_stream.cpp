@@ -1,10 +1,8 @@
-// The analyser object: construction, the yield hook, start-code operations and the header-list look-ups
-// shared by the messages and the tools.
+// The analyser object: construction, the yield hook, start-code operations and the checks of a list that
+// was loaded rather than scanned.
 #include "analysis/m2v_stream.h"
 
 #include "analysis/header_kinds.h"
-#include "io/output_file.h"
-#include "io/vob_file_stream.h"
 
 namespace velmora {
 
@@ -12,10 +10,6 @@ TM2VStream::TM2VStream(const std::string& FileName)
     : FFileName(FileName), FReader(std::make_unique<TFileBitStream>(FileName, kReaderBufferSize)) {
     FSummary.FFileSize = FReader->FileSize();
     FLastWriteTime = FReader->GetLastWriteTime();
-}
-
-TM2VStream::~TM2VStream() {
-    CloseCacheStream();
 }
 
 void TM2VStream::CloseFile() {
@@ -33,6 +27,11 @@ bool TM2VStream::IsPanScan() const {
            (FRefWidth == 704 || FRefWidth == 720);
 }
 
+bool TM2VStream::ChangedSinceOpened() const {
+    return FReader &&
+           (FReader->FileSize() != FSummary.FFileSize || FReader->GetLastWriteTime() != FLastWriteTime);
+}
+
 bool TM2VStream::NextStartCode() {
     return !FReader->FindPattern(1, 24);
 }
@@ -43,17 +42,8 @@ uint32_t TM2VStream::SkipToNextStartCode() {
     return static_cast<uint32_t>(FReader->Position() - start);
 }
 
-int32_t TM2VStream::FindGopNumber(int32_t Count) const {
-    for (int64_t i = static_cast<int64_t>(Count) - 1; i >= 0; --i) {
-        if (i < FHeaders.size() && FHeaders.Kind(i) == kind::GopHeader) {
-            return FHeaders[i].As<TGopHeaderRecord>().gop_number;
-        }
-    }
-    return -1;
-}
-
-void TM2VStream::CheckPictureType(const THeaderRecord& Entry, int32_t Count) {
-    if (Entry.Kind != kind::PictureHeader || !FHooks.OnLog) {
+void TM2VStream::CheckPictureType(const THeaderRecord& Entry, int64_t GopEntry) {
+    if (!FHooks.OnLog) {
         return;
     }
     const TPictureHeaderRecord rec = Entry.As<TPictureHeaderRecord>();
@@ -61,23 +51,43 @@ void TM2VStream::CheckPictureType(const THeaderRecord& Entry, int32_t Count) {
         !FMessageFold.Admit(TMessageKind::UnknownFrameType)) {
         return;
     }
-    // While the list is being built the nearest GOP header is the last one appended; a backward search
-    // per picture would make a stream full of bad pictures quadratic.
-    const bool atEnd = Count == FHeaders.size();
-    const int32_t gop =
-        atEnd ? (FLastGopEntry < 0 ? -1 : FHeaders[FLastGopEntry].As<TGopHeaderRecord>().gop_number)
-              : FindGopNumber(Count);
+    const int32_t gop = GopEntry < 0 ? -1 : FHeaders[GopEntry].As<TGopHeaderRecord>().gop_number;
     Log("Unknown Frame Type! GOP Number: " + std::to_string(gop) +
         ", File Position: " + std::to_string(rec.file_position));
 }
 
-bool TM2VStream::CloseCacheStream() {
-    if (!FCacheStream) {
-        return true;
+void TM2VStream::CheckLoadedPictures() {
+    if (!FHooks.OnLog) {
+        return;
     }
-    const bool written = FCacheStream->Close();
-    FCacheStream.reset();
-    return written;
+    int64_t gopEntry = -1;
+    for (int64_t i = 0; i < FHeaders.size(); ++i) {
+        const int32_t kind = FHeaders.Kind(i);
+        if (kind == kind::GopHeader) {
+            gopEntry = i;
+        } else if (kind == kind::PictureHeader) {
+            CheckPictureType(FHeaders[i], gopEntry);
+        }
+    }
+}
+
+void TM2VStream::CountLoadedLastPicture() {
+    // A loaded list holds no picture after its last picture header and coding extension: the search
+    // back stops at them.
+    bool header = false;
+    bool extension = false;
+    for (int64_t i = FHeaders.size() - 1; i >= 0 && !(header && extension); --i) {
+        const int32_t kind = FHeaders.Kind(i);
+        if (kind == kind::PictureHeader && !header) {
+            FPictureHeader = FHeaders[i].As<TPictureHeaderRecord>();
+            header = true;
+        } else if (kind == kind::PictureCodingExtension && !extension) {
+            FPictureCodingExtension = FHeaders[i].As<TPictureCodingExtensionRecord>();
+            extension = true;
+        }
+    }
+    FCounter.PictureHeader(FPictureHeader.picture_coding_type);
+    FCounter.FieldFlags(FPictureCodingExtension.top_field_first, FPictureCodingExtension.repeat_first_field);
 }
 
 }  // namespace velmora

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis/analysis_options.h"
+#include "analysis/analysis_store.h"
 #include "analysis/header_list.h"
 #include "analysis/message_fold.h"
 #include "analysis/picture_counter.h"
@@ -20,23 +20,21 @@
 
 namespace velmora {
 
-class TOutputFile;
-class TVobFileStream;
-
-// Cut-list entries kept when the whole list is not wanted (FKeepCutList false).
+// Cut-list entries kept when the whole list is not wanted (KeepWholeCutList false).
 inline constexpr size_t kCutListHead = 1000;
 
 class TM2VStream {
   public:
     // Opens the reader over FileName; throws EParserFileException when it cannot be opened or read.
     explicit TM2VStream(const std::string& FileName);
-    ~TM2VStream();
     TM2VStream(const TM2VStream&) = delete;
     TM2VStream& operator=(const TM2VStream&) = delete;
 
-    // Analyses the stream once: from its cache when the options allow and it is valid, else by a scan.
-    // Failed: the stream file was closed before. The reader's EVOBException passes through.
-    TAnalysisOutcome ParseStream(const TAnalysisOptions& Options, const THooks& Hooks = {});
+    // Analyses the stream once: from the store's kept analysis when the options use one and it is valid,
+    // else by a scan whose records the store keeps. Without a store the options' cache use is ignored.
+    // Failed: the stream file was closed before.
+    TAnalysisOutcome ParseStream(const TAnalysisOptions& Options, const THooks& Hooks = {},
+                                 IAnalysisStore* Store = nullptr);
     void CloseFile();
 
     const TStreamSummary& Summary() const { return FSummary; }
@@ -46,25 +44,16 @@ class TM2VStream {
     // The blocks of non-video data found, in file order (only the head when the cut list was cut short).
     const std::vector<TDataBlock>& ForeignBlocks() const { return FUnformattedBlocks; }
     const std::string& FileName() const { return FFileName; }
-    // The stream's last-write time when it was opened: with its size, what a cache describes.
-    uint64_t LastWriteTime() const { return FLastWriteTime; }
+    // The stream file as it was opened: what a kept analysis describes.
+    TAnalysedFile File() const { return {FFileName, FSummary.FFileSize, FLastWriteTime}; }
     int64_t HeaderCount() const { return FHeaders.size(); }
-    // True when the last run was answered from a valid cache, without a scan.
+    // True when the last run was answered from a kept analysis, without a scan.
     bool AnsweredFromCache() const { return FAnsweredFromCache; }
-
-    // Header-list look-ups used by the messages and the tools.
-    int32_t FindGopNumber(int32_t Count) const;
-
-    // Analysis cache (the side file NAME.vnf).
-    std::string CacheFileName() const { return FFileName + ".vnf"; }
-    bool IsCacheValid() const;
-    // Loads the list and summary from a cache file, the hooks' progress showing how far.
-    void LoadCache(const std::string& CacheName, bool AlreadyValid, const THooks& Hooks = {});
 
   private:
     std::string FFileName;
     std::unique_ptr<TFileBitStream> FReader;
-    // Last-write time at opening (a 64-bit file time): with the file size, what the cache describes.
+    // Last-write time at opening (a 64-bit file time): with the file size, what a kept analysis describes.
     uint64_t FLastWriteTime = 0;
     THeaderList FHeaders;
     std::vector<TDataBlock> FUnformattedBlocks;
@@ -81,13 +70,12 @@ class TM2VStream {
     bool IsPanScan() const;
 
     // Options of the run.
-    bool FSkipHeaderList = false;
-    bool FExtendedRecords = false;
-    bool FUseCache = true;
+    TListing FListing = TListing::None;
     bool FFirstRunOnly = false;
-    bool FQuickMode = true;
     bool FAborted = false;
     bool FKeepCutList = true;
+    // Takes the records of a scan whose analysis a store keeps; nullptr otherwise.
+    IRecordSink* FRecordSink = nullptr;
 
     // Start-code operations: true when no further start code prefix was found.
     bool NextStartCode();
@@ -113,30 +101,26 @@ class TM2VStream {
     void SkipSlices();
     void ParseSequenceEnd();
 
-    // Storing: to the cache file while one is written, else to the header list when it is kept.
-    void StoreSequenceHeader(const TSequenceHeaderRecord& Rec);
-    void StoreSequenceExtension(const TSequenceExtensionRecord& Rec);
-    void StoreSequenceDisplayExtension(const TSequenceDisplayExtensionRecord& Rec);
-    void StoreSequenceScalableExtension(const TSequenceScalableExtensionRecord& Rec);
-    void StoreQuantMatrixExtension(const TQuantMatrixExtensionRecord& Rec);
-    void StorePictureDisplayExtension(const TPictureDisplayExtensionRecord& Rec);
-    void StorePictureSpatialScalableExtension(const TPictureSpatialScalableExtensionRecord& Rec);
-    void StorePictureTemporalScalableExtension(const TPictureTemporalScalableExtensionRecord& Rec);
-    void StoreGopHeader(const TGopHeaderRecord& Rec);
-    void StorePictureHeader(const TPictureHeaderRecord& Rec);
-    void StorePictureCodingExtension(const TPictureCodingExtensionRecord& Rec);
-    void StoreSequenceEnd(int32_t Ordinal);
-    void StoreFileEnd();
-    void StoreUserData();
-    void StorePictureData();
+    // Stores a parsed header of kind Kind: to the record sink when one takes the scan's records and the
+    // kind is kept in every listing, and to the header list when the run's listing keeps the kind.
+    // Returns the list position, or -1 when it is not listed.
+    int64_t Store(int32_t Kind, const void* Record, size_t Size);
+    template <class T>
+    int64_t Store(int32_t Kind, const T& Record) {
+        return Store(Kind, &Record, sizeof Record);
+    }
+    // An entry without a record: user data, picture data, the end of the file.
+    int64_t Store(int32_t Kind) { return Store(Kind, nullptr, 0); }
+    // A start code of the system layer: listed in the extended listing only, whatever its value.
     void StoreStreamCode(int32_t Code);
 
-    void CheckPictureType(const THeaderRecord& Entry, int32_t Count);
-
-    // Writes the final header into the cache being written (or the loaded one); false when it could
-    // not be written.
-    bool RewriteCacheHeader();
-    void LoadCacheFile(const std::string& CacheName, bool AlreadyValid);
+    // Reports a picture of an undefined coding type; GopEntry is the list position of the GOP header it
+    // belongs to, or -1.
+    void CheckPictureType(const THeaderRecord& Entry, int64_t GopEntry);
+    // The same for every picture of a list that was loaded rather than scanned.
+    void CheckLoadedPictures();
+    // A loaded list's last picture stands for the last one scanned in the frame-count rule.
+    void CountLoadedLastPicture();
 
     // Current records: a parse overwrites only the fields the stream carries this time.
     TSequenceHeaderRecord FSequenceHeader{};
@@ -155,7 +139,6 @@ class TM2VStream {
     // Sequence-level state.
     int64_t FSequenceHeaderPos = 0;
     bool FFirstSequencePending = true;
-    bool FFirstExtensionPending = true;
     bool FDisplayExtSeen = false;
     int32_t FRefWidth = 0;
     int32_t FDisplayWidth = 0;
@@ -169,40 +152,16 @@ class TM2VStream {
     int32_t FPicturesInStream = 0;
     bool FStartTimeCodeSet = false;
 
-    // Cache state: the stream being written during a scan, and the first full sequence header and
-    // extension loaded, from which the loader expands the short repeat entries.
-    std::unique_ptr<TVobFileStream> FCacheStream;
-    TSequenceHeaderRecord FFirstSequenceHeader{};
-    TSequenceExtensionRecord FFirstSequenceExtension{};
-
-    // Position of the last GOP header entry appended to the list during this parse or load; -1: none.
+    // Position of the last GOP header entry appended to the list during this parse; -1: none.
     int64_t FLastGopEntry = -1;
+    TMessageFold FMessageFold;
 
     void ResetRunState();
-    void RunParse();
-    TMessageFold FMessageFold;
-    // The scan writes its cache to a temporary file that replaces NAME.vnf only once complete, so a
-    // failed or aborted scan never leaves a cache cut short.
-    std::unique_ptr<TOutputFile> FCacheOutput;
-    // Why the cache could not be created or put in place, for the log line that says so.
-    std::string FCacheError;
-
-    bool OpenCacheForScan();
-    // True when the stream's size or last-write time is no longer what it was at opening.
-    bool StreamChangedSinceOpened() const;
-    // False when some of the cache file could not be written.
-    bool CloseCacheStream();
-    // The file the cache is written to: the temporary one while a scan builds it.
-    std::string CacheWriteName() const;
-    // Puts the complete cache in place; false, with the temporary file removed, when that fails.
-    bool CommitCache();
-    void WriteCacheRecord(uint16_t Tag, const void* Payload, size_t Size);
-    bool WritingCache() const { return FCacheStream != nullptr; }
-    // The list is kept while the cache is written too: a cache that cannot be completed (a full disk)
-    // then still leaves the tree, and a complete one is loaded over it.
-    bool KeepingList() const { return !FSkipHeaderList; }
-    bool KeepingExtended() const { return KeepingList() && FExtendedRecords; }
+    void RunParse(const TAnalysisOptions& Options, IAnalysisStore* Store);
+    void Scan();
     void ReportProgress();
+    // True when the stream's size or last-write time is no longer what it was at opening.
+    bool ChangedSinceOpened() const;
 };
 
 }  // namespace velmora

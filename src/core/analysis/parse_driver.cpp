@@ -1,13 +1,7 @@
-// ParseStream: the cache decision, the start-code driven scan in the order of the video sequence
+// ParseStream: a kept analysis or a scan, the start-code driven scan in the order of the video sequence
 // syntax, and the closing statistics.
-#include <cmath>
-#include <filesystem>
-#include <system_error>
-
 #include "analysis/header_kinds.h"
 #include "analysis/m2v_stream.h"
-#include "io/output_file.h"
-#include "io/vob_file_stream.h"
 #include "text/rounding.h"
 
 namespace velmora {
@@ -34,7 +28,6 @@ void TM2VStream::ResetRunState() {
     FUnformattedBlocks.clear();
     FSummary.FUnformattedCount = 0;
     FFirstSequencePending = true;
-    FFirstExtensionPending = true;
     FSummary.FPanScan = false;
     FDisplayExtSeen = false;
     FRefWidth = 0;
@@ -53,26 +46,21 @@ void TM2VStream::ReportProgress() {
     }
 }
 
-TAnalysisOutcome TM2VStream::ParseStream(const TAnalysisOptions& Options, const THooks& Hooks) {
+TAnalysisOutcome TM2VStream::ParseStream(const TAnalysisOptions& Options, const THooks& Hooks,
+                                         IAnalysisStore* Store) {
     if (!FReader) {
         return TAnalysisOutcome::Failed;  // the stream file was closed: there is nothing to read
     }
-    FQuickMode = Options.Listing == TListing::None;
-    FExtendedRecords = Options.Listing == TListing::Extended;
-    FUseCache = Options.Cache != TCacheUse::Off;
+    FListing = Options.Listing;
     FFirstRunOnly = Options.FirstGopOnly;
     FKeepCutList = Options.KeepWholeCutList;
-    if (Options.Cache == TCacheUse::Rewrite) {
-        std::error_code ec;
-        std::filesystem::remove(CacheFileName(), ec);
-    }
     // The hooks are the caller's: they are held only for this run.
     FHooks = Hooks;
     struct TDropHooks {
         TM2VStream& Stream;
         ~TDropHooks() { Stream.FHooks = {}; }
     } dropHooks{*this};
-    RunParse();
+    RunParse(Options, Store);
     for (const std::string& line : FMessageFold.TakeFoldedLines()) {
         Log(line);
     }
@@ -80,146 +68,116 @@ TAnalysisOutcome TM2VStream::ParseStream(const TAnalysisOptions& Options, const 
     return FAborted ? TAnalysisOutcome::Aborted : TAnalysisOutcome::Completed;
 }
 
-void TM2VStream::RunParse() {
-    FSkipHeaderList = false;
+void TM2VStream::RunParse(const TAnalysisOptions& Options, IAnalysisStore* Store) {
     ResetRunState();
-    if (FQuickMode) {
-        FUseCache = false;
-        FSkipHeaderList = true;
+    if (Store != nullptr && Options.Cache == TCacheUse::Rewrite) {
+        Store->Forget(File());
     }
-
-    // A read-only folder or a full disk must not leave the tree empty: the list stays in memory.
-    const auto reportCacheNotWritten = [this] {
-        if (FHooks.OnLog) {
-            const std::string reason = FCacheError.empty() ? "" : " (" + FCacheError + ")";
-            Log("The analysis cache " + CacheFileName() + " could not be written" + reason +
-                "; the header list is kept in memory.");
-        }
-    };
-    bool alreadyValid = false;
-    FCacheError.clear();
-    if (FUseCache && !FFirstRunOnly) {
-        alreadyValid = IsCacheValid();
-        if (!alreadyValid && !OpenCacheForScan()) {
-            FUseCache = false;
-            reportCacheNotWritten();
-        }
-    }
-
-    FAnsweredFromCache = alreadyValid;
-    if (!alreadyValid) {
-        TFileBitStream& r = *FReader;
-        if (FHooks.Progress != nullptr) {
-            FHooks.Progress->SetMin(0);
-            FHooks.Progress->SetMax(r.FileSize() / kReaderBufferSize);
-            FHooks.Progress->SetPosition(0);
-        }
-        int gopsSinceYield = 0;
-        int picturesWithoutGop = 0;
-        bool stopNow = false;
-        NextStartCode();
-        do {
-            ParseSequenceHeader();
-            ParseSequenceExtension();
-            do {
-                ParseExtensionsAndUserData(0);
-                do {
-                    if (r.PeekBits(8) == kind::GopHeader) {
-                        // Abort is also honoured here, so a stream with one sequence header stops at
-                        // the next GOP rather than at its end.
-                        if (FAborted) {
-                            stopNow = true;
-                            break;
-                        }
-                        ParseGopHeader();
-                        ParseExtensionsAndUserData(1);
-                        if (++gopsSinceYield >= 10) {
-                            Yield();
-                            gopsSinceYield = 1;
-                        }
-                    } else if (FSummary.FGopCount == 0 &&
-                               ++picturesWithoutGop >= kPicturesPerYieldWithoutGop) {
-                        // A stream without GOP headers never reaches the yield above: yield every so
-                        // many pictures instead, so that progress moves and Abort ends the scan.
-                        picturesWithoutGop = 0;
-                        ReportProgress();
-                        Yield();
-                        if (FAborted) {
-                            stopNow = true;
-                            break;
-                        }
-                    }
-                    ParsePictureHeader();
-                    ParsePictureCodingExtension();
-                    ParseExtensionsAndUserData(2);
-                    SkipSlices();
-                } while ((r.PeekBits(8) == kind::PictureStart || r.PeekBits(8) == kind::GopHeader) &&
-                         !r.FEof);
-                if (stopNow || r.FEof || FFirstRunOnly) {
-                    break;
-                }
-                if (r.PeekBits(8) != kind::SequenceEnd) {
-                    ParseSequenceHeader();
-                    ParseSequenceExtension();
-                }
-                ReportProgress();
-            } while (r.PeekBits(8) != kind::SequenceEnd && !r.FEof && !FAborted);
-            if (stopNow || FFirstRunOnly) {
-                break;
-            }
-            // An aborted run ends on whatever code came; only a real sequence end code is counted.
-            if (!r.FEof && (!FAborted || r.PeekBits(8) == kind::SequenceEnd)) {
-                ParseSequenceEnd();
-            }
-        } while (!r.FEof && !FAborted);
-
-        StoreFileEnd();
-        FSummary.FPanScan = IsPanScan();
-        FCounter.FinishScan();
-        if (FUseCache && FCacheStream && !FFirstRunOnly && !FAborted) {
-            if (CloseCacheStream()) {
-                RewriteCacheHeader();
-                LoadCacheFile(CacheWriteName(), false);
-            } else {
-                // A cache cut short is never put in place; the summary stays right.
-                FCacheOutput.reset();
-                FUseCache = false;
-                reportCacheNotWritten();
-            }
-        }
+    // Only a full scan is kept, and only with its header list.
+    IAnalysisStore* store =
+        Options.Cache != TCacheUse::Off && FListing != TListing::None && !FFirstRunOnly ? Store : nullptr;
+    FAnsweredFromCache = store != nullptr && store->Load(File(), FHeaders, FSummary, FHooks);
+    if (FAnsweredFromCache) {
+        CheckLoadedPictures();
+        CountLoadedLastPicture();
     } else {
-        LoadCacheFile(CacheFileName(), true);
-        // The frame-count rule looks at the last picture loaded, as at the last one scanned.
-        FCounter.PictureHeader(FPictureHeader.picture_coding_type);
-        FCounter.FieldFlags(FPictureCodingExtension.top_field_first,
-                            FPictureCodingExtension.repeat_first_field);
+        FRecordSink = store != nullptr ? store->BeginScan(File(), FHooks) : nullptr;
+        if (FRecordSink == nullptr) {
+            store = nullptr;  // the list stays in memory only
+        }
+        Scan();
+        FRecordSink = nullptr;
+        if (store != nullptr && !FAborted) {
+            if (store->EndScan(FHeaders, FSummary, FHooks)) {
+                CheckLoadedPictures();
+            } else {
+                store = nullptr;  // the summary and the list as scanned stay right
+            }
+        }
     }
 
     FCounter.FinishStatistics();
 
-    if (FUseCache && !FFirstRunOnly && !FAborted) {
-        CloseCacheStream();
-        const bool writing = FCacheOutput != nullptr;
-        if (writing && StreamChangedSinceOpened()) {
-            // The records describe bytes that are no longer all there: such a cache is never put
-            // in place. The list and summary of what was read stay.
-            FCacheOutput.reset();
-            Log(FFileName + " changed during the analysis; the cache was not written");
-            return;
-        }
-        const bool rewritten = RewriteCacheHeader();
-        if (writing && !(rewritten && CommitCache())) {
-            reportCacheNotWritten();
-        }
-        FCacheOutput.reset();
+    if (store != nullptr && !FAborted) {
+        store->Finish(FSummary, !FAnsweredFromCache && ChangedSinceOpened(), FHooks);
         return;
     }
-    CloseCacheStream();
-    FCacheOutput.reset();  // an aborted scan leaves no cache behind
+    if (store != nullptr) {
+        store->Abandon();  // an aborted scan leaves no cache behind
+    }
     if (FSummary.FBitRate < 200000) {
         FSummary.FBitRate = 200000;
     }
     FCounter.RoundCounts();
+}
+
+void TM2VStream::Scan() {
+    TFileBitStream& r = *FReader;
+    if (FHooks.Progress != nullptr) {
+        FHooks.Progress->SetMin(0);
+        FHooks.Progress->SetMax(r.FileSize() / kReaderBufferSize);
+        FHooks.Progress->SetPosition(0);
+    }
+    int gopsSinceYield = 0;
+    int picturesWithoutGop = 0;
+    bool stopNow = false;
+    NextStartCode();
+    do {
+        ParseSequenceHeader();
+        ParseSequenceExtension();
+        do {
+            ParseExtensionsAndUserData(0);
+            do {
+                if (r.PeekBits(8) == kind::GopHeader) {
+                    // Abort is also honoured here, so a stream with one sequence header stops at the
+                    // next GOP rather than at its end.
+                    if (FAborted) {
+                        stopNow = true;
+                        break;
+                    }
+                    ParseGopHeader();
+                    ParseExtensionsAndUserData(1);
+                    if (++gopsSinceYield >= 10) {
+                        Yield();
+                        gopsSinceYield = 1;
+                    }
+                } else if (FSummary.FGopCount == 0 && ++picturesWithoutGop >= kPicturesPerYieldWithoutGop) {
+                    // A stream without GOP headers never reaches the yield above: yield every so
+                    // many pictures instead, so that progress moves and Abort ends the scan.
+                    picturesWithoutGop = 0;
+                    ReportProgress();
+                    Yield();
+                    if (FAborted) {
+                        stopNow = true;
+                        break;
+                    }
+                }
+                ParsePictureHeader();
+                ParsePictureCodingExtension();
+                ParseExtensionsAndUserData(2);
+                SkipSlices();
+            } while ((r.PeekBits(8) == kind::PictureStart || r.PeekBits(8) == kind::GopHeader) && !r.FEof);
+            if (stopNow || r.FEof || FFirstRunOnly) {
+                break;
+            }
+            if (r.PeekBits(8) != kind::SequenceEnd) {
+                ParseSequenceHeader();
+                ParseSequenceExtension();
+            }
+            ReportProgress();
+        } while (r.PeekBits(8) != kind::SequenceEnd && !r.FEof && !FAborted);
+        if (stopNow || FFirstRunOnly) {
+            break;
+        }
+        // An aborted run ends on whatever code came; only a real sequence end code is counted.
+        if (!r.FEof && (!FAborted || r.PeekBits(8) == kind::SequenceEnd)) {
+            ParseSequenceEnd();
+        }
+    } while (!r.FEof && !FAborted);
+
+    Store(kind::FileEnd);
+    FSummary.FPanScan = IsPanScan();
+    FCounter.FinishScan();
 }
 
 }  // namespace velmora

@@ -136,7 +136,7 @@ void TM2VStream::ParseUserData() {
         ++FUserDataByteIndex;
     }
     NextStartCode();
-    StoreUserData();
+    Store(kind::UserData);
 }
 
 void TM2VStream::ParseGopHeader() {
@@ -166,7 +166,9 @@ void TM2VStream::ParseGopHeader() {
         FStartTimeCodeSet = true;
     }
     NextStartCode();
-    StoreGopHeader(g);
+    if (const int64_t at = Store(kind::GopHeader, g); at >= 0) {
+        FLastGopEntry = at;
+    }
 }
 
 void TM2VStream::ParsePictureHeader() {
@@ -204,7 +206,10 @@ void TM2VStream::ParsePictureHeader() {
         FCounter.CountMpeg1Picture(type, p.display_index);
     }
     NextStartCode();
-    StorePictureHeader(p);
+    // With a kept analysis the pictures are checked once the list is read back.
+    if (const int64_t at = Store(kind::PictureHeader, p); at >= 0 && FRecordSink == nullptr) {
+        CheckPictureType(FHeaders[at], FLastGopEntry);
+    }
 }
 
 void TM2VStream::ParsePictureCodingExtension() {
@@ -241,19 +246,19 @@ void TM2VStream::ParsePictureCodingExtension() {
     }
     FCounter.CodingExtension(e.picture_structure, e.top_field_first, e.repeat_first_field);
     NextStartCode();
-    StorePictureCodingExtension(e);
+    Store(kind::PictureCodingExtension, e);
 }
 
 void TM2VStream::SkipSlices() {
     // The hot path: one search passes over every slice start code of the picture.
     FReader->FindStartCodeOutside(kFirstSliceCode, kLastSliceCode);
-    StorePictureData();
+    Store(kind::PictureData);
 }
 
 void TM2VStream::ParseSequenceEnd() {
     ++FSummary.FSequenceEndCount;
     NextStartCode();
-    StoreSequenceEnd(FSummary.FSequenceEndCount);
+    Store(kind::SequenceEnd, FSummary.FSequenceEndCount);
 }
 
 }  // namespace velmora

@@ -73,7 +73,7 @@ void TM2VStream::ParseSequenceHeader() {
     }
     h.Ordinal = FSummary.FSequenceHeaderCount;
     NextStartCode();
-    StoreSequenceHeader(h);
+    Store(kind::SequenceHeader, h);
     if (sized && FFirstSequencePending) {
         FFirstSequencePending = false;
     }
@@ -101,8 +101,7 @@ void TM2VStream::ParseSequenceExtension() {
     e.frame_rate_extension_n = r.ReadBits(2);
     e.frame_rate_extension_d = r.ReadBits(5);
     NextStartCode();
-    StoreSequenceExtension(e);
-    FFirstExtensionPending = false;
+    Store(kind::SequenceExtension, e);
 }
 
 void TM2VStream::ParseSequenceDisplayExtension() {
@@ -126,7 +125,7 @@ void TM2VStream::ParseSequenceDisplayExtension() {
         FSummary.FPanScan = IsPanScan();
     }
     NextStartCode();
-    StoreSequenceDisplayExtension(e);
+    Store(kind::SequenceDisplayExtension, e);
 }
 
 void TM2VStream::ParseSequenceScalableExtension() {
@@ -153,7 +152,7 @@ void TM2VStream::ParseSequenceScalableExtension() {
         e.picture_mux_factor = r.ReadBits(3);
     }
     NextStartCode();
-    StoreSequenceScalableExtension(e);
+    Store(kind::SequenceScalableExtension, e);
 }
 
 void TM2VStream::ParseQuantMatrixExtension() {
@@ -177,7 +176,7 @@ void TM2VStream::ParseQuantMatrixExtension() {
         ReadMatrix(r, e.chroma_non_intra_quantiser_matrix);
     }
     // This one stores before the search; the stored record is the same either way.
-    StoreQuantMatrixExtension(e);
+    Store(kind::QuantMatrixExtension, e);
     NextStartCode();
 }
 
@@ -206,7 +205,7 @@ void TM2VStream::ParsePictureDisplayExtension() {
         o.marker_bit2 = r.ReadBits(1);
     }
     NextStartCode();
-    StorePictureDisplayExtension(e);
+    Store(kind::PictureDisplayExtension, e);
 }
 
 void TM2VStream::ParsePictureSpatialScalableExtension() {
@@ -222,7 +221,7 @@ void TM2VStream::ParsePictureSpatialScalableExtension() {
     e.lower_layer_progressive_frame = r.ReadBits(1);
     e.lower_layer_deinterlaced_field_select = r.ReadBits(1);
     NextStartCode();
-    StorePictureSpatialScalableExtension(e);
+    Store(kind::PictureSpatialScalableExtension, e);
 }
 
 void TM2VStream::ParsePictureTemporalScalableExtension() {
@@ -234,7 +233,7 @@ void TM2VStream::ParsePictureTemporalScalableExtension() {
     e.marker_bit = r.ReadBits(1);
     e.backward_temporal_reference = r.ReadBits(10);
     NextStartCode();
-    StorePictureTemporalScalableExtension(e);
+    Store(kind::PictureTemporalScalableExtension, e);
 }
 
 }  // namespace velmora

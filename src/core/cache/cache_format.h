@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "analysis/header_kinds.h"
+
 namespace velmora::cache {
 
 inline constexpr int kHeaderSize = 443;
@@ -73,28 +75,53 @@ struct TCacheHeader {
     bool HasMagic() const { return std::memcmp(Bytes.data(), kMagic.data(), kMagic.size()) == 0; }
 };
 
-// Payload length of each tag; -1 for a tag the format does not know.
-inline int PayloadSize(uint16_t Tag) {
-    switch (Tag) {
-        case tag::RepeatSequenceHeader:
-        case tag::RepeatSequenceExtension:
-        case tag::FileEnd:
-            return 0;
-        case tag::SequenceHeader:
-        case tag::SequenceExtension:
-        case tag::PictureHeader:
-            return 52;
-        case tag::SequenceDisplayExtension:
-            return 36;
-        case tag::GopHeader:
-            return 40;
-        case tag::PictureCodingExtension:
-            return 80;
-        case tag::SequenceEnd:
-            return 4;
-        default:
-            return -1;
+// One kind of record: its tag, the length of its payload and the header-list kind it stands for. A
+// repeat tag has no payload: it stands for a copy of the first full record of its kind.
+struct TRecordFormat {
+    uint16_t Tag;
+    int32_t Kind;
+    int Payload;
+    bool Repeat;
+};
+
+// Every record the format knows; the full records are tagged with their kind.
+inline constexpr TRecordFormat kRecordFormats[] = {
+    {tag::SequenceHeader, kind::SequenceHeader, kSequenceHeaderPayload, false},
+    {tag::RepeatSequenceHeader, kind::SequenceHeader, 0, true},
+    {tag::SequenceExtension, kind::SequenceExtension, 52, false},
+    {tag::RepeatSequenceExtension, kind::SequenceExtension, 0, true},
+    {tag::SequenceDisplayExtension, kind::SequenceDisplayExtension, 36, false},
+    {tag::GopHeader, kind::GopHeader, 40, false},
+    {tag::PictureHeader, kind::PictureHeader, 52, false},
+    {tag::PictureCodingExtension, kind::PictureCodingExtension, 80, false},
+    {tag::SequenceEnd, kind::SequenceEnd, 4, false},
+    {tag::FileEnd, kind::FileEnd, 0, false},
+};
+
+// The format of a tag; nullptr for a tag the format does not know.
+constexpr const TRecordFormat* FindTag(uint16_t Tag) {
+    for (const TRecordFormat& format : kRecordFormats) {
+        if (format.Tag == Tag) {
+            return &format;
+        }
     }
+    return nullptr;
+}
+
+// The full record of a header-list kind; nullptr for a kind that is never cached.
+constexpr const TRecordFormat* FindKind(int32_t Kind) {
+    for (const TRecordFormat& format : kRecordFormats) {
+        if (format.Kind == Kind && !format.Repeat) {
+            return &format;
+        }
+    }
+    return nullptr;
+}
+
+// Payload length of a tag; -1 for a tag the format does not know.
+constexpr int PayloadSize(uint16_t Tag) {
+    const TRecordFormat* format = FindTag(Tag);
+    return format != nullptr ? format->Payload : -1;
 }
 
 }  // namespace velmora::cache

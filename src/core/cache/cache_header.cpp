@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "analysis/analysis_options.h"
-#include "analysis/stream_summary.h"
 #include "text/rounding.h"
 #include "text/time_code.h"
 #include "text/value_tables.h"
@@ -56,6 +55,14 @@ cache::TCacheHeader BuildCacheHeader(const TStreamSummary& s, uint64_t LastWrite
     h.Put<int32_t>(offset::FieldCount, static_cast<int32_t>(s.FFieldCount));
     h.Put<int32_t>(offset::FrameCount, static_cast<int32_t>(RoundHalfEven(s.FPictureCount)));
     return h;
+}
+
+bool HeaderDescribes(const cache::TCacheHeader& Header, const TAnalysedFile& File) {
+    using namespace cache;
+    const uint64_t stamp = Header.Get<uint64_t>(offset::Stamp);
+    return stamp != 0 && stamp == CacheStamp(File.LastWriteTime, File.Size) && Header.HasMagic() &&
+           Header.Get<uint32_t>(offset::FileSizeBlocks) ==
+               static_cast<uint32_t>(File.Size / kReaderBufferSize);
 }
 
 void ApplyCacheHeader(TStreamSummary& s, const cache::TCacheHeader& h) {

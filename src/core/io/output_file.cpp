@@ -151,7 +151,7 @@ TOutputFile::TOutputFile(const TTargetFile& Target) : FTarget(Target) {
 
 bool TOutputFile::CreateUnnamed(const std::string& folder) {
     // 0666 lets the umask decide, as for any newly created file.
-    TFileHandle file(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    TFileHandle file(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
     if (!file.IsOpen()) {
         return false;  // the file system has no unnamed files (or the folder fails: said by the named try)
     }
@@ -169,7 +169,7 @@ bool TOutputFile::CreateUnnamed(const std::string& folder) {
 bool TOutputFile::CreateNamed(int attempts) {
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const std::string candidate = TempNameFor(FTarget.Path, RandomSalt());
-        FFile = TFileHandle(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        FFile = TFileHandle(::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (FFile.IsOpen()) {
             // Registered once it is ours: a signal never removes a file of the same name made by another.
             FTemp = candidate;

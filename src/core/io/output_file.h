@@ -47,6 +47,7 @@ class TOutputFile {
     const std::string& Error() const { return FError; }
     // The reason alone: "No space left on device".
     const std::string& Reason() const { return FReason; }
+    // Open for reading too: a writer may read back what it wrote (the analysis cache does).
     int Fd() const { return FFile.Fd(); }
     // The temporary file, for writers that open it by name; it exists until Commit or destruction.
     const std::string& TemporaryName() const { return FTemp.empty() ? FUnnamed : FTemp; }

@@ -3,23 +3,36 @@
 #include <fcntl.h>
 
 #include <cstring>
+#include <utility>
 
 namespace velmora {
 
+namespace {
+
+TFileHandle OpenFor(const std::string& FileName, int32_t Mode) {
+    if (Mode & TVobFileStream::kModeWrite) {
+        return TFileHandle(::open(FileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    }
+    return TFileHandle(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+}  // namespace
+
 TVobFileStream::TVobFileStream(const std::string& FileName, int32_t Mode, bool Buffered)
-    : FMode(Mode), FBuffered(Buffered), FFileName(FileName) {
+    : TVobFileStream(OpenFor(FileName, Mode), Mode, Buffered) {
+    FFileName = FileName;
+}
+
+TVobFileStream::TVobFileStream(TFileHandle File, int32_t Mode, bool Buffered)
+    : FFile(std::move(File)), FMode(Mode), FBuffered(Buffered) {
     if (FBuffered) {
         FBufferSize = kWriteBufferSize;
         FBuffer = std::make_unique_for_overwrite<uint8_t[]>(FBufferSize);
     }
     if (FMode & kModeWrite) {
-        FFile = TFileHandle(::open(FileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
         FFailed = !FFile.IsOpen();
-    } else {
-        FFile = TFileHandle(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!FFile.IsOpen()) {
-            throw EVOBException();
-        }
+    } else if (!FFile.IsOpen()) {
+        throw EVOBException();
     }
 }
 

@@ -28,6 +28,9 @@ class TVobFileStream {
     // writing is not raised; the stream then reports Failed(). Otherwise read: a file that cannot be
     // opened raises EVOBException.
     TVobFileStream(const std::string& FileName, int32_t Mode, bool Buffered);
+    // The same over File, already open for what Mode asks (a duplicate of another owner's descriptor, so
+    // that its file is not opened again by name); a closed File has failed as an open would.
+    TVobFileStream(TFileHandle File, int32_t Mode, bool Buffered);
     // Closes as Close does; call Close to learn whether the written data reached the file.
     ~TVobFileStream();
     TVobFileStream(const TVobFileStream&) = delete;
