@@ -191,8 +191,8 @@ int main(int argc, char** argv) {
     std::vector<double> cpTimes, copyTimes, cutTimes, fixedTimes, createTimes, cpSyncTimes, cutSyncTimes;
     auto cutAll = [&] {
         const velmora::THooks hooks;
-        ok = velmora::CutAllGops(gopStream->FileName(), gopStream->Summary().FFileSize,
-                                 gopStream->EditableHeaders(), hooks)
+        ok = velmora::CutAllGops(gopStream->FileName(), gopStream->Summary().FFileSize, gopStream->Headers(),
+                                 hooks)
                  .Ok() &&
              ok;
     };

@@ -108,9 +108,9 @@ TEST(CutPositions, AreTheStartOfTheHeaderRunBeforeEachIPictureInEveryLayoutAndTr
             }
 
             THooks hooks;
-            ASSERT_TRUE(CutAllGops(a.Stream->FileName(), a.Stream->Summary().FFileSize,
-                                   a.Stream->EditableHeaders(), hooks)
-                            .Ok());
+            ASSERT_TRUE(
+                CutAllGops(a.Stream->FileName(), a.Stream->Summary().FFileSize, a.Stream->Headers(), hooks)
+                    .Ok());
             const std::vector<uint8_t> source = ReadFileBytes(file);
             std::vector<uint8_t> joined;
             std::vector<int64_t> starts;
@@ -144,7 +144,7 @@ TEST(CutPositions, AreRefusedWhenTheFileNoLongerMatchesTheList) {
 
     THooks hooks;
     const TGopCutResult result =
-        CutAllGops(file, static_cast<int64_t>(bytes.size()), a.Stream->EditableHeaders(), hooks);
+        CutAllGops(file, static_cast<int64_t>(bytes.size()), a.Stream->Headers(), hooks);
     EXPECT_TRUE(result.SourceFailed);
     EXPECT_FALSE(fs::exists(GopPieceName(file, 1)));
 }

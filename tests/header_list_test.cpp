@@ -47,19 +47,5 @@ TEST(HeaderList, ShortEntryReadsAsZeroBeyondItsBytesAndCanBeChanged) {
     EXPECT_EQ(stored, 42);
 }
 
-TEST(HeaderList, PopBackRemovesTrailingEntries) {
-    THeaderList list;
-    list.AppendEmpty(kind::GopHeader);
-    TPictureHeaderRecord marker{};
-    marker.file_position = 1200;
-    list.Append(kind::PictureHeader, marker);
-    list.PopBack();
-    list.PopBack();
-    EXPECT_TRUE(list.empty());
-    list.Append(kind::PictureHeader, marker);
-    const int64_t file_position = list[0].As<TPictureHeaderRecord>().file_position;
-    EXPECT_EQ(file_position, 1200);
-}
-
 }  // namespace
 }  // namespace velmora

@@ -78,8 +78,8 @@ class PlayablePiece : public ::testing::Test {
     TGopCutResult Split(TAnalysed& a, bool dropLeadingB) {
         TGopCutOptions options;
         options.Playable = {true, dropLeadingB};
-        return CutAllGops(a.Stream->FileName(), a.Stream->Summary().FFileSize, a.Stream->EditableHeaders(),
-                          THooks{}, options);
+        return CutAllGops(a.Stream->FileName(), a.Stream->Summary().FFileSize, a.Stream->Headers(), THooks{},
+                          options);
     }
 
     TempDir dir_;
@@ -210,8 +210,8 @@ TEST_F(PlayablePiece, GopsOfPPicturesFindTheirSequenceHeaderByReading) {
 
 TEST_F(PlayablePiece, WithoutPlayableThePiecesStayExactCopies) {
     TAnalysed a = Analysed(OneSequenceStream());
-    ASSERT_TRUE(CutAllGops(a.Stream->FileName(), a.Stream->Summary().FFileSize, a.Stream->EditableHeaders(),
-                           THooks{}, TGopCutOptions{})
+    ASSERT_TRUE(CutAllGops(a.Stream->FileName(), a.Stream->Summary().FFileSize, a.Stream->Headers(), THooks{},
+                           TGopCutOptions{})
                     .Ok());
     std::vector<uint8_t> joined;
     for (int g = 1; g <= 3; ++g) {

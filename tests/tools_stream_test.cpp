@@ -49,7 +49,7 @@ TEST_P(RealStream, GopPiecesJoinBackIntoTheSource) {
     TMessageCapture log;
     THooks hooks = log.Hooks();
     const TGopCutResult result =
-        CutAllGops(a.Stream->FileName(), a.Stream->Summary().FFileSize, a.Stream->EditableHeaders(), hooks);
+        CutAllGops(a.Stream->FileName(), a.Stream->Summary().FFileSize, a.Stream->Headers(), hooks);
     ASSERT_TRUE(result.Ok()) << log.Texts().back();
     EXPECT_EQ(result.Pieces, mode == kShowFirstGopMode ? 1 : a.Stream->Summary().FGopCount);
 

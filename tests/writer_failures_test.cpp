@@ -183,7 +183,7 @@ TOutcome RunGopCut(TWriterSetup& s) {
     TMessageCapture log;
     THooks hooks = log.Hooks();
     const bool ok = CutAllGops(s.Analysis.Stream->FileName(), s.Analysis.Stream->Summary().FFileSize,
-                               s.Analysis.Stream->EditableHeaders(), hooks)
+                               s.Analysis.Stream->Headers(), hooks)
                         .Ok();
     return {ok, Joined(log.Texts())};
 }

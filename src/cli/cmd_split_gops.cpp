@@ -68,7 +68,7 @@ int RunSplit(const TSplitOptions& options) {
     cut.Playable = {options.Playable, options.DropLeadingB};
     const TGopCutResult result =
         CutAllGops(analysis->Stream->FileName(), analysis->Stream->Summary().FFileSize,
-                   analysis->Stream->EditableHeaders(), hooks, cut);
+                   analysis->Stream->Headers(), hooks, cut);
     if (progress) {
         if (result.Ok()) {
             progress->Complete();

@@ -280,8 +280,7 @@ void TVideoForm::CutAllGopsClicked() {
     TGopCutOptions options;
     options.Playable.Playable = PlayablePiecesAction->isChecked();
     RunJob(TJob::GopCut, [stream, options, hooks = WorkerHooks()] {
-        CutAllGops(stream->FileName(), stream->Summary().FFileSize, stream->EditableHeaders(), hooks,
-                   options);
+        CutAllGops(stream->FileName(), stream->Summary().FFileSize, stream->Headers(), hooks, options);
     });
 }
 

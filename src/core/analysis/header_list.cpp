@@ -45,14 +45,6 @@ std::span<uint8_t> THeaderList::MutableData(int64_t i) {
     return std::span<uint8_t>(At(e.offset), e.size);
 }
 
-void THeaderList::PopBack() {
-    const Entry e = entries_.back();
-    entries_.pop_back();
-    if (e.size > 0 && e.offset + e.size == used_) {
-        used_ = e.offset;
-    }
-}
-
 void THeaderList::Clear() {
     entries_.clear();
     entries_.shrink_to_fit();

@@ -60,7 +60,6 @@ class THeaderList {
     // Writable record bytes of entry i (as many as the entry holds).
     std::span<uint8_t> MutableData(int64_t i);
 
-    void PopBack();
     void Clear();
     // Makes room for Count entries up front, so a list of known length is not copied as it grows.
     void Reserve(int64_t Count) { entries_.reserve(static_cast<size_t>(Count)); }

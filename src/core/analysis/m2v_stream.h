@@ -39,8 +39,6 @@ class TM2VStream {
 
     const TStreamSummary& Summary() const { return FSummary; }
     const THeaderList& Headers() const { return FHeaders; }
-    // The GOP cut appends its two end markers to the list for its run and takes them off again.
-    THeaderList& EditableHeaders() { return FHeaders; }
     // The blocks of non-video data found, in file order (only the head when the cut list was cut short).
     const std::vector<TDataBlock>& ForeignBlocks() const { return FUnformattedBlocks; }
     const std::string& FileName() const { return FFileName; }

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "analysis/header_kinds.h"
-#include "analysis/records.h"
 #include "text/time_code.h"
 #include "tools/cut_positions.h"
 #include "tools/overwrite_rule.h"
@@ -19,27 +18,6 @@ namespace {
 
 // A whole folder of failures (say, a read-only one) would otherwise flood the log with one line per GOP.
 constexpr int64_t kListedFailures = 10;
-
-// Appends the two end markers that make the last GOP run to the end of the file, and takes them off
-// again however the cut ends.
-class TEndMarkers {
-  public:
-    TEndMarkers(THeaderList& headers, int64_t fileSize) : FHeaders(headers) {
-        FHeaders.AppendEmpty(kind::GopHeader);
-        TPictureHeaderRecord end{};
-        end.file_position = fileSize;
-        FHeaders.Append(kind::PictureHeader, end);
-    }
-    ~TEndMarkers() {
-        FHeaders.PopBack();
-        FHeaders.PopBack();
-    }
-    TEndMarkers(const TEndMarkers&) = delete;
-    TEndMarkers& operator=(const TEndMarkers&) = delete;
-
-  private:
-    THeaderList& FHeaders;
-};
 
 // Puts the caller's progress display back as it was when the cut started.
 class TProgressRestore {
@@ -91,14 +69,20 @@ class TGopStarts {
     bool FAfterGop = false;
 };
 
-// The pieces a cut writes: one per GOP start but the first (the end markers make the last one).
+// The last GOP runs to the end of the file, as if a GOP header and a picture at the file's size stood
+// after the list: that picture, at entry size() + 1, is the end bound of the last piece.
+int64_t EndMarkerEntry(const THeaderList& headers) {
+    return headers.size() + 1;
+}
+
+// The pieces a cut writes: one per GOP start, each running to the next start or the end marker.
 int64_t CountPieces(const THeaderList& headers) {
     TGopStarts starts;
     int64_t count = 0;
     for (int64_t i = 0; i < headers.size(); ++i) {
         count += starts.Next(headers, i) ? 1 : 0;
     }
-    return count > 0 ? count - 1 : 0;
+    return count;
 }
 
 struct TGopBound {
@@ -106,8 +90,8 @@ struct TGopBound {
     int64_t Position;  // where its piece begins
 };
 
-// The cut positions of the GOP starts of headers, the end marker's being the file's size; false when the
-// file does not hold the start codes the list describes.
+// The cut positions of the GOP starts of headers and, last, the end marker's, the file's size; false
+// when the file does not hold the start codes the list describes.
 bool FindGopBounds(const std::string& fileName, int64_t fileSize, const THeaderList& headers,
                    std::vector<TGopBound>& bounds) {
     TCutPositions positions(fileName, headers);
@@ -116,14 +100,13 @@ bool FindGopBounds(const std::string& fileName, int64_t fileSize, const THeaderL
         if (!starts.Next(headers, i)) {
             continue;
         }
-        const bool endMarker = i + 1 == headers.size();
-        const std::optional<int64_t> position =
-            endMarker ? std::optional<int64_t>(fileSize) : positions.At(i);
+        const std::optional<int64_t> position = positions.At(i);
         if (!position) {
             return false;
         }
         bounds.push_back({i, *position});
     }
+    bounds.push_back({EndMarkerEntry(headers), fileSize});
     return true;
 }
 
@@ -157,14 +140,14 @@ std::optional<std::string> ExistingGopPiece(const std::string& FileName, const T
     return std::nullopt;
 }
 
-TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, THeaderList& Headers,
+TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, const THeaderList& Headers,
                          const THooks& Hooks, int64_t MaxPieces) {
     TGopCutOptions options;
     options.MaxPieces = MaxPieces;
     return CutAllGops(FileName, FileSize, Headers, Hooks, options);
 }
 
-TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, THeaderList& Headers,
+TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, const THeaderList& Headers,
                          const THooks& Hooks, const TGopCutOptions& Options) {
     const int64_t MaxPieces = Options.MaxPieces;
     const std::string folder =
@@ -177,7 +160,6 @@ TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, THeaderL
         return result;
     }
     TProgressRestore progressRestore(Hooks.Progress);
-    TEndMarkers markers(Headers, FileSize);
     const int64_t pieces = CountPieces(Headers);
     if (pieces > MaxPieces) {
         Hooks.Log(logkind::Error,
@@ -195,7 +177,7 @@ TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, THeaderL
         }
     }
     if (Hooks.Progress != nullptr) {
-        Hooks.Progress->SetMax(Headers.size());
+        Hooks.Progress->SetMax(EndMarkerEntry(Headers) + 1);
         Hooks.Progress->SetMin(0);
         Hooks.Progress->SetPosition(0);
     }

@@ -45,14 +45,13 @@ struct TGopCutResult {
 // Cuts FileName (FileSize bytes, as analysed; refused when it is shorter now) at the GOP starts of Headers: a
 // picture entry that directly follows a GOP entry starts a GOP at its cut position (see TCutPositions; a file
 // whose start codes do not match the list is refused before any piece is written). Piece 1 also holds
-// whatever precedes the second GOP, the last runs to FileSize. Headers gets two end markers for the run and
-// loses them afterwards. Logs its progress and outcome through Hooks and calls Hooks.Yield at each GOP start;
-// stops there when it asks to. A stream of more than MaxPieces GOPs is
-// refused before any file is written. Pieces are names made up here: a link at one is not followed.
-TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, THeaderList& Headers,
+// whatever precedes the second GOP, the last runs to FileSize. Logs its progress and outcome through Hooks
+// and calls Hooks.Yield at each GOP start; stops there when it asks to. A stream of more than MaxPieces GOPs
+// is refused before any file is written. Pieces are names made up here: a link at one is not followed.
+TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, const THeaderList& Headers,
                          const THooks& Hooks, int64_t MaxPieces = kMaxGopPieces);
 // The same, with the pieces in Options.Folder, made playable when Options.Playable asks.
-TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, THeaderList& Headers,
+TGopCutResult CutAllGops(const std::string& FileName, int64_t FileSize, const THeaderList& Headers,
                          const THooks& Hooks, const TGopCutOptions& Options);
 
 // The first name of a piece that CutAllGops would write into Folder and that is taken; nothing when none.
