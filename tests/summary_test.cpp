@@ -9,43 +9,39 @@
 namespace velmora::test {
 namespace {
 
-std::vector<std::string> Names(const std::vector<TSummaryText>& texts) {
-    std::vector<std::string> names;
+std::vector<TSummaryItem> Items(const std::vector<TSummaryText>& texts) {
+    std::vector<TSummaryItem> items;
     for (const TSummaryText& t : texts) {
-        names.push_back(t.Name);
+        items.push_back(t.Item);
     }
-    return names;
+    return items;
 }
 
-std::string TextOf(const std::vector<TSummaryText>& texts, const std::string& name) {
+std::string TextOf(const std::vector<TSummaryText>& texts, TSummaryItem item) {
     for (const TSummaryText& t : texts) {
-        if (t.Name == name) {
+        if (t.Item == item) {
             return t.Text.value_or("<kept>");
         }
     }
     return "<missing>";
 }
 
-TEST(Summary, CaptionsAndTextsCoverTheSameLabelsInWindowOrder) {
+TEST(Summary, CaptionsAndTextsCoverTheSameLinesInWindowOrder) {
     const std::vector<TSummaryLabel> captions = SummaryCaptions();
-    const std::vector<std::string> order = {
-        "ResolutionLabel",       "DropTypeLabel",         "StartTimeLabel",
-        "EndTimeLabel",          "EncodeTypeLabel",       "SizeLabel",
-        "AspectRatioLabel",      "BitRateLabel",          "BitRateTypeLabel",
-        "Line21Switch1Label",    "Line21Switch2Label",    "PullDownLabel",
-        "FrameRateLabel",        "PictureCountLabel",     "PullDownPictureCountLabel",
-        "DurationLabel",         "SequenceEndCountLabel", "MaxGopPicturesLabel",
-        "NumberOfPicturesLabel", "FrameCountLabel",       "FieldCountLabel"};
+    std::vector<TSummaryItem> order;
+    for (int item = 0; item <= static_cast<int>(TSummaryItem::FieldCount); ++item) {
+        order.push_back(static_cast<TSummaryItem>(item));
+    }
     ASSERT_EQ(captions.size(), order.size());
     for (size_t i = 0; i < order.size(); ++i) {
-        EXPECT_EQ(captions[i].Name, order[i]);
+        EXPECT_EQ(captions[i].Item, order[i]);
     }
     EXPECT_EQ(captions[7].Text, "Bite rate:");
     TempDir dir;
     TStreamBuilder b;
     b.SequenceHeader().SequenceExtension().Gop().Picture(1, 0).PictureCodingExtension().Slices(1, 1);
     TAnalysed a = Analyse(b, dir.File("s.m2v"), kQuickMode);
-    EXPECT_EQ(Names(SummaryTexts(a.Stream->Summary())), order);
+    EXPECT_EQ(Items(SummaryTexts(a.Stream->Summary())), order);
 }
 
 TEST(Summary, PalSampleTexts) {
@@ -63,27 +59,27 @@ TEST(Summary, PalSampleTexts) {
     }
     TAnalysed a = Analyse(b, dir.File("s.m2v"), kQuickMode);
     const std::vector<TSummaryText> t = SummaryTexts(a.Stream->Summary());
-    EXPECT_EQ(TextOf(t, "ResolutionLabel"), "Resolution: PAL");
-    EXPECT_EQ(TextOf(t, "DropTypeLabel"), "Drop Type: Non-drop frame");
-    EXPECT_EQ(TextOf(t, "StartTimeLabel"), "Data Start Time: 01:00:00.20 (25 fps)");
+    EXPECT_EQ(TextOf(t, TSummaryItem::Resolution), "Resolution: PAL");
+    EXPECT_EQ(TextOf(t, TSummaryItem::DropType), "Drop Type: Non-drop frame");
+    EXPECT_EQ(TextOf(t, TSummaryItem::StartTime), "Data Start Time: 01:00:00.20 (25 fps)");
     // 40 frames from 01:00:00.20: the last one is shown at 01:00:02.09.
-    EXPECT_EQ(TextOf(t, "EndTimeLabel"), "Data End Time : 01:00:02.09 (25 fps)");
-    EXPECT_EQ(TextOf(t, "EncodeTypeLabel"), "Encode Type: MPEG 2");
-    EXPECT_EQ(TextOf(t, "SizeLabel"), "Size: 720 x 576");
-    EXPECT_EQ(TextOf(t, "AspectRatioLabel"), "Aspect Ratio: 4 : 3 (Pan-scan)");
-    EXPECT_EQ(TextOf(t, "BitRateLabel"), "Bit rate: 6000000");
-    EXPECT_EQ(TextOf(t, "BitRateTypeLabel"), "Bitrate Type: Variable");
-    EXPECT_EQ(TextOf(t, "Line21Switch1Label"), "Line21 Switch1: No");
-    EXPECT_EQ(TextOf(t, "PullDownLabel"), "Is PullDown: No");
-    EXPECT_EQ(TextOf(t, "FrameRateLabel"), "Frame Rate: 25");
-    EXPECT_EQ(TextOf(t, "PictureCountLabel"), "Picture Count: 40");
-    EXPECT_EQ(TextOf(t, "PullDownPictureCountLabel"), "Pull Down Picture Count: 40");
-    EXPECT_EQ(TextOf(t, "DurationLabel"), "Duration Time   : 00:00:01.15 (25 fps)");
-    EXPECT_EQ(TextOf(t, "SequenceEndCountLabel"), "Sequence End Count: 0");
-    EXPECT_EQ(TextOf(t, "MaxGopPicturesLabel"), "Max number of pictures in GOP: 40");
-    EXPECT_EQ(TextOf(t, "NumberOfPicturesLabel"), "Number of pictures: 40");
-    EXPECT_EQ(TextOf(t, "FrameCountLabel"), "Number of frames: 40");
-    EXPECT_EQ(TextOf(t, "FieldCountLabel"), "Number of fields: 80");
+    EXPECT_EQ(TextOf(t, TSummaryItem::EndTime), "Data End Time : 01:00:02.09 (25 fps)");
+    EXPECT_EQ(TextOf(t, TSummaryItem::EncodeType), "Encode Type: MPEG 2");
+    EXPECT_EQ(TextOf(t, TSummaryItem::Size), "Size: 720 x 576");
+    EXPECT_EQ(TextOf(t, TSummaryItem::AspectRatio), "Aspect Ratio: 4 : 3 (Pan-scan)");
+    EXPECT_EQ(TextOf(t, TSummaryItem::BitRate), "Bit rate: 6000000");
+    EXPECT_EQ(TextOf(t, TSummaryItem::BitRateType), "Bitrate Type: Variable");
+    EXPECT_EQ(TextOf(t, TSummaryItem::Line21Switch1), "Line21 Switch1: No");
+    EXPECT_EQ(TextOf(t, TSummaryItem::PullDown), "Is PullDown: No");
+    EXPECT_EQ(TextOf(t, TSummaryItem::FrameRate), "Frame Rate: 25");
+    EXPECT_EQ(TextOf(t, TSummaryItem::PictureCount), "Picture Count: 40");
+    EXPECT_EQ(TextOf(t, TSummaryItem::PullDownPictureCount), "Pull Down Picture Count: 40");
+    EXPECT_EQ(TextOf(t, TSummaryItem::Duration), "Duration Time   : 00:00:01.15 (25 fps)");
+    EXPECT_EQ(TextOf(t, TSummaryItem::SequenceEndCount), "Sequence End Count: 0");
+    EXPECT_EQ(TextOf(t, TSummaryItem::MaxGopPictures), "Max number of pictures in GOP: 40");
+    EXPECT_EQ(TextOf(t, TSummaryItem::NumberOfPictures), "Number of pictures: 40");
+    EXPECT_EQ(TextOf(t, TSummaryItem::FrameCount), "Number of frames: 40");
+    EXPECT_EQ(TextOf(t, TSummaryItem::FieldCount), "Number of fields: 80");
 }
 
 TEST(Summary, RatesRoundToWholeFramesPerSecond) {
@@ -109,8 +105,8 @@ TEST(Summary, RatesRoundToWholeFramesPerSecond) {
         }
         TAnalysed a = Analyse(b, dir.File("s.m2v"), kQuickMode);
         const std::vector<TSummaryText> t = SummaryTexts(a.Stream->Summary());
-        EXPECT_EQ(TextOf(t, "ResolutionLabel"), c.Resolution);
-        EXPECT_EQ(TextOf(t, "DurationLabel"), c.Duration);
+        EXPECT_EQ(TextOf(t, TSummaryItem::Resolution), c.Resolution);
+        EXPECT_EQ(TextOf(t, TSummaryItem::Duration), c.Duration);
     }
 }
 
@@ -124,15 +120,15 @@ TEST(Summary, NonPositiveRateShowsNoDurationAndNoDisplayedFramesKeepsTheLabel) {
         b.SequenceHeader(sh).SequenceExtension().Gop().Picture(1, 0).PictureCodingExtension().Slices(1, 1);
         TAnalysed a = Analyse(b, dir.File("s.m2v"), kShowTreeMode);
         const std::vector<TSummaryText> t = SummaryTexts(a.Stream->Summary());
-        EXPECT_EQ(TextOf(t, "DurationLabel"), "Duration Time   : unknown");
-        EXPECT_EQ(TextOf(t, "EndTimeLabel"), "Data End Time : unknown");
-        EXPECT_EQ(TextOf(t, "StartTimeLabel").rfind("Data Start Time: 00:00:00.00 (", 0), 0u);
+        EXPECT_EQ(TextOf(t, TSummaryItem::Duration), "Duration Time   : unknown");
+        EXPECT_EQ(TextOf(t, TSummaryItem::EndTime), "Data End Time : unknown");
+        EXPECT_EQ(TextOf(t, TSummaryItem::StartTime).rfind("Data Start Time: 00:00:00.00 (", 0), 0u);
     }
     TempDir dir;
     TStreamBuilder empty;
     empty.SequenceHeader();
     TAnalysed a = Analyse(empty, dir.File("e.m2v"), kQuickMode);
-    EXPECT_EQ(TextOf(SummaryTexts(a.Stream->Summary()), "PullDownPictureCountLabel"), "<kept>");
+    EXPECT_EQ(TextOf(SummaryTexts(a.Stream->Summary()), TSummaryItem::PullDownPictureCount), "<kept>");
 }
 
 }  // namespace

@@ -52,7 +52,31 @@ const std::string kSplitterState = "SplitterState";
 const std::string kRecentFiles = "RecentFiles";
 const std::string kPlayablePiecesSetting = "PlayablePieces";
 // The first summary label of the second panel: the counts follow the stream's properties.
-const QString kSecondPanelFirstLabel = QStringLiteral("PictureCountLabel");
+// The summary's labels by their object names; the counts start the second panel.
+const std::map<TSummaryItem, const char*> kSummaryLabelNames = {
+    {TSummaryItem::Resolution, "ResolutionLabel"},
+    {TSummaryItem::DropType, "DropTypeLabel"},
+    {TSummaryItem::StartTime, "StartTimeLabel"},
+    {TSummaryItem::EndTime, "EndTimeLabel"},
+    {TSummaryItem::EncodeType, "EncodeTypeLabel"},
+    {TSummaryItem::Size, "SizeLabel"},
+    {TSummaryItem::AspectRatio, "AspectRatioLabel"},
+    {TSummaryItem::BitRate, "BitRateLabel"},
+    {TSummaryItem::BitRateType, "BitRateTypeLabel"},
+    {TSummaryItem::Line21Switch1, "Line21Switch1Label"},
+    {TSummaryItem::Line21Switch2, "Line21Switch2Label"},
+    {TSummaryItem::PullDown, "PullDownLabel"},
+    {TSummaryItem::FrameRate, "FrameRateLabel"},
+    {TSummaryItem::PictureCount, "PictureCountLabel"},
+    {TSummaryItem::PullDownPictureCount, "PullDownPictureCountLabel"},
+    {TSummaryItem::Duration, "DurationLabel"},
+    {TSummaryItem::SequenceEndCount, "SequenceEndCountLabel"},
+    {TSummaryItem::MaxGopPictures, "MaxGopPicturesLabel"},
+    {TSummaryItem::NumberOfPictures, "NumberOfPicturesLabel"},
+    {TSummaryItem::FrameCount, "FrameCountLabel"},
+    {TSummaryItem::FieldCount, "FieldCountLabel"},
+};
+constexpr TSummaryItem kSecondPanelFirstItem = TSummaryItem::PictureCount;
 
 QColor ToQColor(TColour colour) {
     return QColor(colour.R, colour.G, colour.B);
@@ -402,15 +426,14 @@ QWidget* TVideoForm::CreateLeftPart() {
     }
     QFrame* panel = panel3;
     for (const TSummaryLabel& caption : SummaryCaptions()) {
-        const QString name = QString::fromStdString(caption.Name);
-        if (name == kSecondPanelFirstLabel) {
+        if (caption.Item == kSecondPanelFirstItem) {
             panel = panel5;
         }
         auto* label = new QLabel(QString::fromStdString(caption.Text));
-        label->setObjectName(name);
+        label->setObjectName(QString::fromLatin1(kSummaryLabelNames.at(caption.Item)));
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         panel->layout()->addWidget(label);
-        FLabels[name] = label;
+        FLabels[caption.Item] = label;
     }
     for (QFrame* panel : {panel3, panel5}) {
         static_cast<QVBoxLayout*>(panel->layout())->addStretch(1);

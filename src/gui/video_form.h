@@ -14,6 +14,7 @@
 
 #include "analysis/m2v_stream.h"
 #include "common/hooks.h"
+#include "present/summary.h"
 #include "settings/settings.h"
 
 class QAction;
@@ -72,6 +73,8 @@ class TVideoForm : public QMainWindow {
     void ExportSummaryClicked();
     // The summary labels' texts in window order, one a line.
     QString SummaryText() const;  // Save log... of the log's context menu
+    // The label that shows one line of the summary.
+    QLabel* SummaryLabel(TSummaryItem Item) const { return FLabels.at(Item); }
     void CloseClicked();
     void PageTimerFired();
     void ProcessingPartMouseMove();
@@ -259,7 +262,7 @@ class TVideoForm : public QMainWindow {
     QLabel* StatusSize = nullptr;
     QLabel* StatusMode = nullptr;
     QLabel* StatusWork = nullptr;
-    std::map<QString, QLabel*> FLabels;
+    std::map<TSummaryItem, QLabel*> FLabels;
     std::unique_ptr<TQtProgressSink> FProgressSink;
     std::unique_ptr<TQtTreeSink> FTreeSink;
 

@@ -88,10 +88,7 @@ void TVideoForm::ClearResults() {
 
 void TVideoForm::ShowSummaryCaptions() {
     for (const TSummaryLabel& caption : SummaryCaptions()) {
-        const auto label = FLabels.find(QString::fromStdString(caption.Name));
-        if (label != FLabels.end()) {
-            label->second->setText(QString::fromStdString(caption.Text));
-        }
+        FLabels.at(caption.Item)->setText(QString::fromStdString(caption.Text));
     }
 }
 
@@ -217,9 +214,8 @@ void TVideoForm::SetUpScrollBar() {
 
 void TVideoForm::ShowSummary() {
     for (const TSummaryText& text : SummaryTexts(FStream->Summary())) {
-        const auto label = FLabels.find(QString::fromStdString(text.Name));
-        if (label != FLabels.end() && text.Text) {
-            label->second->setText(QString::fromStdString(*text.Text));
+        if (text.Text) {
+            FLabels.at(text.Item)->setText(QString::fromStdString(*text.Text));
         }
     }
 }

@@ -414,7 +414,7 @@ void TVideoForm::GoToClicked() {
 QString TVideoForm::SummaryText() const {
     QStringList lines;
     for (const TSummaryLabel& caption : SummaryCaptions()) {
-        lines.append(FLabels.at(QString::fromStdString(caption.Name))->text());
+        lines.append(FLabels.at(caption.Item)->text());
     }
     return lines.join(QLatin1Char('\n'));
 }

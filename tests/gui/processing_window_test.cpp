@@ -122,7 +122,7 @@ class TProcessingWindowTest : public QObject {
         QCOMPARE(form.findChild<QGroupBox*>(QStringLiteral("ProcessingPart"))->title(),
                  QStringLiteral(" Video Processing "));
         for (const TSummaryLabel& caption : SummaryCaptions()) {
-            QLabel* label = form.findChild<QLabel*>(QString::fromStdString(caption.Name));
+            QLabel* label = form.SummaryLabel(caption.Item);
             QVERIFY(label != nullptr);
             QCOMPARE(label->text(), QString::fromStdString(caption.Text));
         }
@@ -175,8 +175,7 @@ class TProcessingWindowTest : public QObject {
         // The window shows the core's summary texts, label by label.
         for (const TSummaryText& text : SummaryTexts(form.Stream()->Summary())) {
             if (text.Text) {
-                QCOMPARE(form.findChild<QLabel*>(QString::fromStdString(text.Name))->text(),
-                         QString::fromStdString(*text.Text));
+                QCOMPARE(form.SummaryLabel(text.Item)->text(), QString::fromStdString(*text.Text));
             }
         }
 
@@ -230,7 +229,7 @@ class TProcessingWindowTest : public QObject {
         QVERIFY(test::OpenAndProcess(form, path, 3));
         QStringList shown;
         for (const TSummaryLabel& caption : SummaryCaptions()) {
-            shown.append(form.findChild<QLabel*>(QString::fromStdString(caption.Name))->text());
+            shown.append(form.SummaryLabel(caption.Item)->text());
         }
         for (const QString& label : labels) {
             QVERIFY2(shown.contains(label), qPrintable(label));

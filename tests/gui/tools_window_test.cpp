@@ -144,7 +144,7 @@ class TToolsWindowTest : public QObject {
         QVERIFY(test::OpenAndProcess(form, stream, 0));
         QStringList lines;
         for (const TSummaryLabel& caption : SummaryCaptions()) {
-            lines.append(form.findChild<QLabel*>(QString::fromStdString(caption.Name))->text());
+            lines.append(form.SummaryLabel(caption.Item)->text());
         }
         QVERIFY(lines.contains(QStringLiteral("Size: 720 x 576")));
         QApplication::clipboard()->clear();
@@ -509,8 +509,7 @@ class TToolsWindowTest : public QObject {
             QVERIFY(form.Stream() == nullptr);
             QCOMPARE(tree->topLevelItemCount(), 0);
             for (const TSummaryLabel& caption : SummaryCaptions()) {
-                QCOMPARE(form.findChild<QLabel*>(QString::fromStdString(caption.Name))->text(),
-                         QString::fromStdString(caption.Text));
+                QCOMPARE(form.SummaryLabel(caption.Item)->text(), QString::fromStdString(caption.Text));
             }
             for (const char* name :
                  {"SaveCorrectedAction", "SaveMpegInformationAction", "SaveDisplayOrderAction",

@@ -1,4 +1,4 @@
-// The summary labels: their captions before the first run and their texts after a run.
+// The summary lines: their captions before the first run and their texts after a run.
 #include "present/summary.h"
 
 #include <cmath>
@@ -12,27 +12,27 @@ namespace velmora {
 
 std::vector<TSummaryLabel> SummaryCaptions() {
     return {
-        {"ResolutionLabel", "Resolution:"},
-        {"DropTypeLabel", "Drop Type:"},
-        {"StartTimeLabel", "Data Start Time:"},
-        {"EndTimeLabel", "Data End Time :"},
-        {"EncodeTypeLabel", "Encode Type: "},
-        {"SizeLabel", "Size: "},
-        {"AspectRatioLabel", "Aspect Ratio: "},
-        {"BitRateLabel", "Bite rate:"},
-        {"BitRateTypeLabel", "Bitrate Type: "},
-        {"Line21Switch1Label", "Line21 Switch1: "},
-        {"Line21Switch2Label", "Line21 Switch2:"},
-        {"PullDownLabel", "Is PullDown: "},
-        {"FrameRateLabel", "Frame Rate: "},
-        {"PictureCountLabel", "Picture Count: "},
-        {"PullDownPictureCountLabel", "Pull Down Picture Count:"},
-        {"DurationLabel", "Duration Time   :"},
-        {"SequenceEndCountLabel", "Sequence End Count:"},
-        {"MaxGopPicturesLabel", "Max number of pictures in GOP:"},
-        {"NumberOfPicturesLabel", "Number of pictures:"},
-        {"FrameCountLabel", "Number of frames: "},
-        {"FieldCountLabel", "Number of fields:"},
+        {TSummaryItem::Resolution, "Resolution:"},
+        {TSummaryItem::DropType, "Drop Type:"},
+        {TSummaryItem::StartTime, "Data Start Time:"},
+        {TSummaryItem::EndTime, "Data End Time :"},
+        {TSummaryItem::EncodeType, "Encode Type: "},
+        {TSummaryItem::Size, "Size: "},
+        {TSummaryItem::AspectRatio, "Aspect Ratio: "},
+        {TSummaryItem::BitRate, "Bite rate:"},
+        {TSummaryItem::BitRateType, "Bitrate Type: "},
+        {TSummaryItem::Line21Switch1, "Line21 Switch1: "},
+        {TSummaryItem::Line21Switch2, "Line21 Switch2:"},
+        {TSummaryItem::PullDown, "Is PullDown: "},
+        {TSummaryItem::FrameRate, "Frame Rate: "},
+        {TSummaryItem::PictureCount, "Picture Count: "},
+        {TSummaryItem::PullDownPictureCount, "Pull Down Picture Count:"},
+        {TSummaryItem::Duration, "Duration Time   :"},
+        {TSummaryItem::SequenceEndCount, "Sequence End Count:"},
+        {TSummaryItem::MaxGopPictures, "Max number of pictures in GOP:"},
+        {TSummaryItem::NumberOfPictures, "Number of pictures:"},
+        {TSummaryItem::FrameCount, "Number of frames: "},
+        {TSummaryItem::FieldCount, "Number of fields:"},
     };
 }
 
@@ -56,30 +56,31 @@ std::vector<TSummaryText> SummaryTexts(const TStreamSummary& s) {
         aspect += " (Pan-scan)";
     }
     std::vector<TSummaryText> texts = {
-        {"ResolutionLabel", fps == 25 ? "Resolution: PAL" : "Resolution: NTSC"},
-        {"DropTypeLabel", s.FDropFrame ? "Drop Type: Drop frame" : "Drop Type: Non-drop frame"},
-        {"StartTimeLabel", "Data Start Time: " + TimeCodeToText(s.FStartTimeCode, fps)},
-        {"EndTimeLabel", "Data End Time : " + endText},
-        {"EncodeTypeLabel", "Encode Type: MPEG " + std::to_string(s.FMpegVersion)},
-        {"SizeLabel", "Size: " + std::to_string(s.FWidth) + " x " + std::to_string(s.FHeight)},
-        {"AspectRatioLabel", aspect},
-        {"BitRateLabel", "Bit rate: " + std::to_string(s.FBitRate)},
-        {"BitRateTypeLabel", s.FVariableBitRate ? "Bitrate Type: Variable" : "Bitrate Type: Constant"},
-        {"Line21Switch1Label", "Line21 Switch1: " + YesNoText(s.FLine21Switch1)},
-        {"Line21Switch2Label", "Line21 Switch2: " + YesNoText(s.FLine21Switch2)},
-        {"PullDownLabel", "Is PullDown: " + YesNoText(s.FPullDown)},
-        {"FrameRateLabel", "Frame Rate: " + FrameRateText(static_cast<uint32_t>(s.FFrameRateCode))},
-        {"PictureCountLabel", "Picture Count: " + RoundToText(s.FPictureCount)},
-        {"PullDownPictureCountLabel", std::nullopt},
-        {"DurationLabel", "Duration Time   : " + durationText},
-        {"SequenceEndCountLabel", "Sequence End Count: " + std::to_string(s.FSequenceEndCount)},
-        {"MaxGopPicturesLabel", "Max number of pictures in GOP: " + std::to_string(s.FMaxGopPictures)},
-        {"NumberOfPicturesLabel", "Number of pictures: " + RoundToText(s.FPictureCount)},
-        {"FrameCountLabel", "Number of frames: " + std::to_string(s.FFrameCount)},
-        {"FieldCountLabel", "Number of fields: " + std::to_string(s.FFieldCount)},
+        {TSummaryItem::Resolution, fps == 25 ? "Resolution: PAL" : "Resolution: NTSC"},
+        {TSummaryItem::DropType, s.FDropFrame ? "Drop Type: Drop frame" : "Drop Type: Non-drop frame"},
+        {TSummaryItem::StartTime, "Data Start Time: " + TimeCodeToText(s.FStartTimeCode, fps)},
+        {TSummaryItem::EndTime, "Data End Time : " + endText},
+        {TSummaryItem::EncodeType, "Encode Type: MPEG " + std::to_string(s.FMpegVersion)},
+        {TSummaryItem::Size, "Size: " + std::to_string(s.FWidth) + " x " + std::to_string(s.FHeight)},
+        {TSummaryItem::AspectRatio, aspect},
+        {TSummaryItem::BitRate, "Bit rate: " + std::to_string(s.FBitRate)},
+        {TSummaryItem::BitRateType, s.FVariableBitRate ? "Bitrate Type: Variable" : "Bitrate Type: Constant"},
+        {TSummaryItem::Line21Switch1, "Line21 Switch1: " + YesNoText(s.FLine21Switch1)},
+        {TSummaryItem::Line21Switch2, "Line21 Switch2: " + YesNoText(s.FLine21Switch2)},
+        {TSummaryItem::PullDown, "Is PullDown: " + YesNoText(s.FPullDown)},
+        {TSummaryItem::FrameRate, "Frame Rate: " + FrameRateText(static_cast<uint32_t>(s.FFrameRateCode))},
+        {TSummaryItem::PictureCount, "Picture Count: " + RoundToText(s.FPictureCount)},
+        {TSummaryItem::PullDownPictureCount, std::nullopt},
+        {TSummaryItem::Duration, "Duration Time   : " + durationText},
+        {TSummaryItem::SequenceEndCount, "Sequence End Count: " + std::to_string(s.FSequenceEndCount)},
+        {TSummaryItem::MaxGopPictures, "Max number of pictures in GOP: " + std::to_string(s.FMaxGopPictures)},
+        {TSummaryItem::NumberOfPictures, "Number of pictures: " + RoundToText(s.FPictureCount)},
+        {TSummaryItem::FrameCount, "Number of frames: " + std::to_string(s.FFrameCount)},
+        {TSummaryItem::FieldCount, "Number of fields: " + std::to_string(s.FFieldCount)},
     };
     if (s.FDisplayedFrames > 0) {
-        texts[14].Text = "Pull Down Picture Count: " + std::to_string(s.FDisplayedFrames);
+        texts[static_cast<size_t>(TSummaryItem::PullDownPictureCount)].Text =
+            "Pull Down Picture Count: " + std::to_string(s.FDisplayedFrames);
     }
     return texts;
 }

@@ -15,11 +15,7 @@ std::vector<std::string> SummaryLines(const TStreamSummary& Summary) {
             lines.push_back(*text.Text);
             continue;
         }
-        for (const TSummaryLabel& caption : captions) {
-            if (caption.Name == text.Name) {
-                lines.push_back(caption.Text);
-            }
-        }
+        lines.push_back(captions[static_cast<size_t>(text.Item)].Text);
     }
     return lines;
 }
