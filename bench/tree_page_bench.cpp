@@ -18,7 +18,7 @@ using namespace velmora;
 // page is measured, not optimised away.
 class TCollectingSink : public ITreeSink {
   public:
-    TreeNodeId AddNode(TreeNodeId, const std::string& caption, int, std::optional<int32_t>) override {
+    TTreeNodeId AddNode(TTreeNodeId, const std::string& caption, int, std::optional<int32_t>) override {
         bytes_ += caption.size();
         return ++count_;
     }
@@ -27,7 +27,7 @@ class TCollectingSink : public ITreeSink {
     size_t Bytes() const { return bytes_; }
 
   private:
-    TreeNodeId count_ = 0;
+    TTreeNodeId count_ = 0;
     size_t bytes_ = 0;
 };
 
@@ -63,7 +63,7 @@ double PageMilliseconds(const THeaderList& headers, int64_t firstEntry, int64_t 
     std::vector<double> times;
     for (int run = 0; run < 15; ++run) {
         TCollectingSink sink;
-        TreeNodeId lastPicture = kTreeRoot;
+        TTreeNodeId lastPicture = kTreeRoot;
         const auto start = std::chrono::steady_clock::now();
         BuildTreePage(headers, firstEntry, count, sink, nullptr, 0, lastPicture);
         const auto end = std::chrono::steady_clock::now();

@@ -19,7 +19,7 @@ inline void ReadAllViews(const THeaderList& headers, const TStreamSummary& summa
                          const std::string& fileName, int64_t pageSize) {
     (void)SummaryTexts(summary);
     TCheckingTreeSink tree;
-    TreeNodeId lastPicture = kTreeRoot;
+    TTreeNodeId lastPicture = kTreeRoot;
     for (int64_t first = 1; first <= headers.size(); first += pageSize) {
         BuildTreePage(headers, first, pageSize, tree, nullptr, summary.FGopCount, lastPicture);
     }

@@ -49,8 +49,8 @@ inline THooks QuietHooks(IProgressSink* Progress = nullptr) {
 // added since the page began: anything else is a node that no longer exists.
 class TCheckingTreeSink : public ITreeSink {
   public:
-    TreeNodeId AddNode(TreeNodeId parent, const std::string& caption, int image,
-                       std::optional<int32_t>) override {
+    TTreeNodeId AddNode(TTreeNodeId parent, const std::string& caption, int image,
+                        std::optional<int32_t>) override {
         if (parent != kTreeRoot && (parent < pageFirst_ || parent >= next_)) {
             std::fprintf(stderr, "tree node under stale parent %ld: %s\n", static_cast<long>(parent),
                          caption.c_str());
@@ -66,8 +66,8 @@ class TCheckingTreeSink : public ITreeSink {
     void EndUpdate() override {}
 
   private:
-    TreeNodeId next_ = 1;
-    TreeNodeId pageFirst_ = 1;
+    TTreeNodeId next_ = 1;
+    TTreeNodeId pageFirst_ = 1;
 };
 
 }  // namespace velmora::fuzz

@@ -28,7 +28,7 @@ std::string LastLine(const std::string& text) {
 
 std::vector<std::string> PageCaptions(const TM2VStream& stream, int64_t first, int64_t count) {
     TRecordingTreeSink tree;
-    TreeNodeId lastPicture = kTreeRoot;
+    TTreeNodeId lastPicture = kTreeRoot;
     BuildTreePage(stream.Headers(), first, count, tree, nullptr, stream.Summary().FGopCount, lastPicture);
     std::vector<std::string> captions;
     for (const TRecordedNode& node : tree.Nodes) {

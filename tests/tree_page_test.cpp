@@ -259,7 +259,7 @@ TEST_P(TreeNodeKind, ShowsCaptionImageDataAndChildLines) {
     headers.AppendEmpty(kind::FileEnd);  // so the entry under test is not at index 0
     headers.Append(c.Kind, c.Data.data(), c.Data.size());
     TRecordingTreeSink tree;
-    TreeNodeId lastPicture = kTreeRoot;
+    TTreeNodeId lastPicture = kTreeRoot;
     BuildTreePage(headers, 2, 1, tree, nullptr, 0, lastPicture);
 
     const std::vector<TRecordedNode> top = tree.TopLevel();
@@ -286,7 +286,7 @@ TEST(TreePage, KindsWithoutNodeAddNothing) {
         headers.AppendEmpty(k);
     }
     TRecordingTreeSink tree;
-    TreeNodeId lastPicture = kTreeRoot;
+    TTreeNodeId lastPicture = kTreeRoot;
     BuildTreePage(headers, 1, headers.size(), tree, nullptr, 0, lastPicture);
     EXPECT_TRUE(tree.Nodes.empty());
 }
@@ -296,7 +296,7 @@ TEST(TreePage, CodingExtensionHangsUnderItsPictureWithItsFields) {
     headers.Append(kind::PictureHeader, PictureHeader(1));
     headers.Append(kind::PictureCodingExtension, CodingExtension());
     TRecordingTreeSink tree;
-    TreeNodeId lastPicture = kTreeRoot;
+    TTreeNodeId lastPicture = kTreeRoot;
     BuildTreePage(headers, 1, 2, tree, nullptr, 0, lastPicture);
 
     ASSERT_EQ(tree.TopLevel().size(), 1u);
@@ -340,7 +340,7 @@ THeaderList TypicalStream(int gops) {
 TEST(TreePage, FirstPageShowsHeadersThenPicturesWithTheirCodingExtensions) {
     const THeaderList headers = TypicalStream(20);
     TRecordingTreeSink tree;
-    TreeNodeId lastPicture = kTreeRoot;
+    TTreeNodeId lastPicture = kTreeRoot;
     BuildTreePage(headers, 1, 150, tree, nullptr, 20, lastPicture);
 
     const std::vector<TRecordedNode> top = tree.TopLevel();
@@ -377,7 +377,7 @@ TEST(TreePage, CodingExtensionOpeningAPageIsShownOnlyOnThePageOfItsPicture) {
     headers.Append(kind::PictureHeader, PictureHeader(2));            // entry 4
 
     TRecordingTreeSink opening;
-    TreeNodeId lastPicture = kTreeRoot;
+    TTreeNodeId lastPicture = kTreeRoot;
     BuildTreePage(headers, 3, 2, opening, nullptr, 1, lastPicture);
     ASSERT_EQ(opening.TopLevel().size(), 1u);
     EXPECT_EQ(opening.TopLevel()[0].Caption, "P - Frame");
@@ -403,7 +403,7 @@ TEST(TreePage, StrayCodingExtensionBeforeAnyPictureOfThePageIsATopLevelNode) {
     headers.AppendEmpty(kind::PictureCodingExtension);      // entry 5: under entry 4
 
     TRecordingTreeSink earlier;
-    TreeNodeId lastPicture = kTreeRoot;
+    TTreeNodeId lastPicture = kTreeRoot;
     BuildTreePage(headers, 1, 1, earlier, nullptr, 0, lastPicture);
     ASSERT_NE(lastPicture, kTreeRoot);
 
@@ -433,7 +433,7 @@ TEST(TreePage, ACodingExtensionCodeAfterOtherEntriesJoinsTheLastPicture) {
     headers.AppendEmpty(kind::UserData);
     headers.AppendEmpty(kind::PictureCodingExtension);  // a 0xC9 start code after the picture
     TRecordingTreeSink tree;
-    TreeNodeId lastPicture = kTreeRoot;
+    TTreeNodeId lastPicture = kTreeRoot;
     BuildTreePage(headers, 1, 4, tree, nullptr, 0, lastPicture);
     EXPECT_EQ(tree.ChildCaptions(kTreeRoot), (std::vector<std::string>{"P - Frame", "User Data"}));
     const std::vector<TRecordedNode> underPicture = tree.Children(lastPicture);
@@ -471,7 +471,7 @@ TEST(TreePage, PageIsClippedToTheList) {
     };
     for (const TPageRange& range : ranges) {
         TRecordingTreeSink tree;
-        TreeNodeId lastPicture = kTreeRoot;
+        TTreeNodeId lastPicture = kTreeRoot;
         BuildTreePage(headers, range.First, range.Count, tree, nullptr, 0, lastPicture);
         std::vector<int32_t> data;
         for (const TRecordedNode& node : tree.TopLevel()) {
@@ -501,7 +501,7 @@ TEST(TreePage, ForeignCodeWithThePictureKindValueShowsAPictureOfZeroFields) {
     ASSERT_GE(at, 0) << "no stream code entry 0xCB";
     EXPECT_EQ(headers[at].As<TPictureHeaderRecord>().temporal_reference, 0);
     TRecordingTreeSink tree;
-    TreeNodeId lastPicture = kTreeRoot;
+    TTreeNodeId lastPicture = kTreeRoot;
     BuildTreePage(headers, at + 1, 1, tree, nullptr, 0, lastPicture);
     ASSERT_EQ(tree.TopLevel().size(), 1u);
     const std::vector<std::string> lines = tree.ChildCaptions(tree.TopLevel()[0].Id);
@@ -514,7 +514,7 @@ TEST(TreePage, DrawingIsLockedAroundEveryNodeAndTheProgressFollowsTheGops) {
     TProgressValues progress;
     progress.SetMin(7);
     progress.SetPosition(50);
-    TreeNodeId lastPicture = kTreeRoot;
+    TTreeNodeId lastPicture = kTreeRoot;
     BuildTreePage(headers, 1, 20, tree, &progress, 3, lastPicture);  // covers GOPs 1 and 2
     EXPECT_EQ(progress.Min(), 0);
     EXPECT_EQ(progress.Max(), 3);
@@ -536,7 +536,7 @@ TEST(TreePage, AnalysedListBuildsItsPage) {
     const TM2VStream& stream = *run.Stream;
     TProgressValues progress;
     TRecordingTreeSink tree;
-    TreeNodeId lastPicture = kTreeRoot;
+    TTreeNodeId lastPicture = kTreeRoot;
     BuildTreePage(stream.Headers(), 1, 150, tree, &progress, stream.Summary().FGopCount, lastPicture);
     const std::vector<std::string> top = tree.ChildCaptions(kTreeRoot);
     const std::vector<int32_t> kinds = run.Kinds();

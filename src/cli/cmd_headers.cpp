@@ -43,7 +43,7 @@ int RunHeaders(const THeadersOptions& options) {
         return kExitFailure;
     }
     TTreeCollector tree;
-    TreeNodeId lastPictureNode = kTreeRoot;
+    TTreeNodeId lastPictureNode = kTreeRoot;
     BuildTreePage(stream.Headers(), options.First, options.Count, tree, nullptr, stream.Summary().FGopCount,
                   lastPictureNode);
     if (options.Json) {

@@ -2,8 +2,8 @@
 
 namespace velmora::cli {
 
-TreeNodeId TTreeCollector::AddNode(TreeNodeId parent, const std::string& caption, int image,
-                                   std::optional<int32_t> data) {
+TTreeNodeId TTreeCollector::AddNode(TTreeNodeId parent, const std::string& caption, int image,
+                                    std::optional<int32_t> data) {
     const size_t position = nodes_.size();
     nodes_.push_back({caption, image, data, {}});
     if (parent == kTreeRoot) {
@@ -11,7 +11,7 @@ TreeNodeId TTreeCollector::AddNode(TreeNodeId parent, const std::string& caption
     } else {
         nodes_[static_cast<size_t>(parent) - 1].Children.push_back(position);
     }
-    return static_cast<TreeNodeId>(position + 1);
+    return static_cast<TTreeNodeId>(position + 1);
 }
 
 void TTreeCollector::WriteText(std::ostream& out) const {

@@ -14,8 +14,8 @@ namespace velmora::cli {
 
 class TTreeCollector : public ITreeSink {
   public:
-    TreeNodeId AddNode(TreeNodeId parent, const std::string& caption, int image,
-                       std::optional<int32_t> data) override;
+    TTreeNodeId AddNode(TTreeNodeId parent, const std::string& caption, int image,
+                        std::optional<int32_t> data) override;
     void BeginUpdate() override {}
     void EndUpdate() override {}
 

@@ -9,8 +9,8 @@ namespace velmora::gui {
 
 static_assert(TQtTreeSink::kDataRole == Qt::UserRole);
 
-TreeNodeId TQtTreeSink::AddNode(TreeNodeId parent, const std::string& caption, int image,
-                                std::optional<int32_t> data) {
+TTreeNodeId TQtTreeSink::AddNode(TTreeNodeId parent, const std::string& caption, int image,
+                                 std::optional<int32_t> data) {
     auto* item = new QTreeWidgetItem;
     item->setText(0, QString::fromStdString(caption));
     if (image >= 0) {
@@ -28,7 +28,7 @@ TreeNodeId TQtTreeSink::AddNode(TreeNodeId parent, const std::string& caption, i
     } else {
         reinterpret_cast<QTreeWidgetItem*>(parent)->addChild(item);
     }
-    return reinterpret_cast<TreeNodeId>(item);
+    return reinterpret_cast<TTreeNodeId>(item);
 }
 
 void TQtTreeSink::BeginUpdate() {

@@ -17,8 +17,8 @@ class TQtTreeSink : public ITreeSink {
 
     explicit TQtTreeSink(QTreeWidget* tree) : tree_(tree) {}
 
-    TreeNodeId AddNode(TreeNodeId parent, const std::string& caption, int image,
-                       std::optional<int32_t> data) override;
+    TTreeNodeId AddNode(TTreeNodeId parent, const std::string& caption, int image,
+                        std::optional<int32_t> data) override;
     void BeginUpdate() override;
     void EndUpdate() override;
 

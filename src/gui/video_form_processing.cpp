@@ -226,7 +226,7 @@ void TVideoForm::ShowTreePage(int FirstEntry) {
         return;
     }
     // The nodes of the previous page are gone with the clear.
-    TreeNodeId lastPictureNode = kTreeRoot;
+    TTreeNodeId lastPictureNode = kTreeRoot;
     BuildTreePage(FStream->Headers(), FirstEntry, FTreePageSize, *FTreeSink, FProgressSink.get(),
                   FStream->Summary().FGopCount, lastPictureNode);
     ShowCutChoice();

@@ -45,9 +45,9 @@ class TAdaptersTest : public QObject {
         QTreeWidget tree;
         TQtTreeSink sink(&tree);
         sink.BeginUpdate();
-        const TreeNodeId picture = sink.AddNode(kTreeRoot, "I - Frame", 5, 7);
+        const TTreeNodeId picture = sink.AddNode(kTreeRoot, "I - Frame", 5, 7);
         sink.AddNode(picture, "Temporal Reference: 2", 0, std::nullopt);
-        const TreeNodeId coding = sink.AddNode(picture, "Coding extension", 8, 8);
+        const TTreeNodeId coding = sink.AddNode(picture, "Coding extension", 8, 8);
         sink.AddNode(coding, "Top Field First: 1", 0, std::nullopt);
         sink.AddNode(kTreeRoot, "Unknown Frame Type", -1, 9);
         // Nothing reaches the tree until the page is complete.

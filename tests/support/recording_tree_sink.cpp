@@ -2,15 +2,15 @@
 
 namespace velmora::test {
 
-TreeNodeId TRecordingTreeSink::AddNode(TreeNodeId parent, const std::string& caption, int image,
-                                       std::optional<int32_t> data) {
+TTreeNodeId TRecordingTreeSink::AddNode(TTreeNodeId parent, const std::string& caption, int image,
+                                        std::optional<int32_t> data) {
     Calls.push_back("AddNode");
-    const TreeNodeId id = FirstId + static_cast<TreeNodeId>(Nodes.size());
+    const TTreeNodeId id = FirstId + static_cast<TTreeNodeId>(Nodes.size());
     Nodes.push_back({id, parent, caption, image, data});
     return id;
 }
 
-std::vector<TRecordedNode> TRecordingTreeSink::Children(TreeNodeId parent) const {
+std::vector<TRecordedNode> TRecordingTreeSink::Children(TTreeNodeId parent) const {
     std::vector<TRecordedNode> children;
     for (const TRecordedNode& node : Nodes) {
         if (node.Parent == parent) {
@@ -20,7 +20,7 @@ std::vector<TRecordedNode> TRecordingTreeSink::Children(TreeNodeId parent) const
     return children;
 }
 
-std::vector<std::string> TRecordingTreeSink::ChildCaptions(TreeNodeId parent) const {
+std::vector<std::string> TRecordingTreeSink::ChildCaptions(TTreeNodeId parent) const {
     std::vector<std::string> captions;
     for (const TRecordedNode& node : Children(parent)) {
         captions.push_back(node.Caption);

@@ -10,8 +10,8 @@
 namespace velmora::test {
 
 struct TRecordedNode {
-    TreeNodeId Id = kTreeRoot;
-    TreeNodeId Parent = kTreeRoot;
+    TTreeNodeId Id = kTreeRoot;
+    TTreeNodeId Parent = kTreeRoot;
     std::string Caption;
     int Image = 0;
     std::optional<int32_t> Data;
@@ -19,8 +19,8 @@ struct TRecordedNode {
 
 class TRecordingTreeSink : public ITreeSink {
   public:
-    TreeNodeId AddNode(TreeNodeId parent, const std::string& caption, int image,
-                       std::optional<int32_t> data) override;
+    TTreeNodeId AddNode(TTreeNodeId parent, const std::string& caption, int image,
+                        std::optional<int32_t> data) override;
     void BeginUpdate() override { Calls.push_back("BeginUpdate"); }
     void EndUpdate() override { Calls.push_back("EndUpdate"); }
 
@@ -29,11 +29,11 @@ class TRecordingTreeSink : public ITreeSink {
     // "BeginUpdate", "AddNode" and "EndUpdate" in call order.
     std::vector<std::string> Calls;
     // Ids start here so that tests can tell them from ids of an earlier sink.
-    TreeNodeId FirstId = 1;
+    TTreeNodeId FirstId = 1;
 
-    std::vector<TRecordedNode> Children(TreeNodeId parent) const;
+    std::vector<TRecordedNode> Children(TTreeNodeId parent) const;
     std::vector<TRecordedNode> TopLevel() const { return Children(kTreeRoot); }
-    std::vector<std::string> ChildCaptions(TreeNodeId parent) const;
+    std::vector<std::string> ChildCaptions(TTreeNodeId parent) const;
 };
 
 }  // namespace velmora::test

@@ -1,59 +1,60 @@
+// The header list's entries and their arena.
 #include "analysis/header_list.h"
 
 namespace velmora {
 
-THeaderRecord THeaderList::operator[](int64_t i) const {
-    const Entry& e = entries_[static_cast<size_t>(i)];
+THeaderRecord THeaderList::operator[](int64_t Index) const {
+    const TEntry& e = FEntries[static_cast<size_t>(Index)];
     THeaderRecord rec;
-    rec.Kind = e.kind;
-    rec.Index = i;
-    if (e.size > 0) {
-        rec.Data = std::span<const uint8_t>(At(e.offset), e.size);
+    rec.Kind = e.Kind;
+    rec.Index = Index;
+    if (e.Size > 0) {
+        rec.Data = std::span<const uint8_t>(At(e.Offset), e.Size);
     }
     return rec;
 }
 
-int64_t THeaderList::Append(int32_t kind, const void* data, size_t size) {
-    Entry e{kind, static_cast<uint32_t>(size), used_};
-    if (size > 0) {
-        if (used_ % kChunkSize + size > kChunkSize || used_ / kChunkSize >= chunks_.size()) {
-            if (used_ % kChunkSize != 0) {
-                used_ = (used_ / kChunkSize + 1) * kChunkSize;
+int64_t THeaderList::Append(int32_t Kind, const void* Data, size_t Size) {
+    TEntry e{Kind, static_cast<uint32_t>(Size), FUsed};
+    if (Size > 0) {
+        if (FUsed % kChunkSize + Size > kChunkSize || FUsed / kChunkSize >= FChunks.size()) {
+            if (FUsed % kChunkSize != 0) {
+                FUsed = (FUsed / kChunkSize + 1) * kChunkSize;
             }
-            if (used_ / kChunkSize >= chunks_.size()) {
+            if (FUsed / kChunkSize >= FChunks.size()) {
                 // Append writes every byte it hands out: the chunk needs no clearing.
-                chunks_.emplace_back(static_cast<uint8_t*>(AllocateHugePageBacked(kChunkSize)));
+                FChunks.emplace_back(static_cast<uint8_t*>(AllocateHugePageBacked(kChunkSize)));
             }
         }
-        e.offset = used_;
-        if (data != nullptr) {
-            std::memcpy(At(used_), data, size);
+        e.Offset = FUsed;
+        if (Data != nullptr) {
+            std::memcpy(At(FUsed), Data, Size);
         } else {
-            std::memset(At(used_), 0, size);
+            std::memset(At(FUsed), 0, Size);
         }
-        used_ += size;
+        FUsed += Size;
     }
-    entries_.push_back(e);
-    return size_t(entries_.size()) - 1;
+    FEntries.push_back(e);
+    return static_cast<int64_t>(FEntries.size()) - 1;
 }
 
-std::span<uint8_t> THeaderList::MutableData(int64_t i) {
-    const Entry& e = entries_[static_cast<size_t>(i)];
-    if (e.size == 0) {
+std::span<uint8_t> THeaderList::MutableData(int64_t Index) {
+    const TEntry& e = FEntries[static_cast<size_t>(Index)];
+    if (e.Size == 0) {
         return {};
     }
-    return std::span<uint8_t>(At(e.offset), e.size);
+    return std::span<uint8_t>(At(e.Offset), e.Size);
 }
 
 void THeaderList::Clear() {
-    entries_.clear();
-    entries_.shrink_to_fit();
-    chunks_.clear();
-    used_ = 0;
+    FEntries.clear();
+    FEntries.shrink_to_fit();
+    FChunks.clear();
+    FUsed = 0;
 }
 
 size_t THeaderList::MemoryBytes() const {
-    return entries_.capacity() * sizeof(Entry) + chunks_.size() * kChunkSize;
+    return FEntries.capacity() * sizeof(TEntry) + FChunks.size() * kChunkSize;
 }
 
 }  // namespace velmora

@@ -42,45 +42,46 @@ struct TDataBlock {
 
 class THeaderList {
   public:
-    int64_t size() const { return static_cast<int64_t>(entries_.size()); }
-    bool empty() const { return entries_.empty(); }
+    // Named as the standard containers are, so that the list reads like one.
+    int64_t size() const { return static_cast<int64_t>(FEntries.size()); }
+    bool empty() const { return FEntries.empty(); }
 
-    THeaderRecord operator[](int64_t i) const;
-    int32_t Kind(int64_t i) const { return entries_[static_cast<size_t>(i)].kind; }
+    THeaderRecord operator[](int64_t Index) const;
+    int32_t Kind(int64_t Index) const { return FEntries[static_cast<size_t>(Index)].Kind; }
 
     // Appends an entry whose Index is its position; returns that position.
-    int64_t Append(int32_t kind, const void* data, size_t size);
+    int64_t Append(int32_t Kind, const void* Data, size_t Size);
     template <class T>
-    int64_t Append(int32_t kind, const T& record) {
+    int64_t Append(int32_t Kind, const T& Record) {
         static_assert(std::is_trivially_copyable_v<T>);
-        return Append(kind, &record, sizeof(T));
+        return Append(Kind, &Record, sizeof(T));
     }
-    int64_t AppendEmpty(int32_t kind) { return Append(kind, nullptr, 0); }
+    int64_t AppendEmpty(int32_t Kind) { return Append(Kind, nullptr, 0); }
 
-    // Writable record bytes of entry i (as many as the entry holds).
-    std::span<uint8_t> MutableData(int64_t i);
+    // Writable record bytes of entry Index (as many as the entry holds).
+    std::span<uint8_t> MutableData(int64_t Index);
 
     void Clear();
     // Makes room for Count entries up front, so a list of known length is not copied as it grows.
-    void Reserve(int64_t Count) { entries_.reserve(static_cast<size_t>(Count)); }
+    void Reserve(int64_t Count) { FEntries.reserve(static_cast<size_t>(Count)); }
 
     // Bytes held by the list (entries and arena), for memory reports.
     size_t MemoryBytes() const;
 
   private:
-    struct Entry {
-        int32_t kind;
-        uint32_t size;
-        uint64_t offset;  // chunk index * kChunkSize + offset in chunk
+    struct TEntry {
+        int32_t Kind;
+        uint32_t Size;
+        uint64_t Offset;  // chunk index * kChunkSize + offset in chunk
     };
     // Huge-page sized, so that filling a long list takes one page fault per chunk.
     static constexpr size_t kChunkSize = kHugePageSize;
 
-    uint8_t* At(uint64_t offset) const { return chunks_[offset / kChunkSize].get() + offset % kChunkSize; }
+    uint8_t* At(uint64_t Offset) const { return FChunks[Offset / kChunkSize].get() + Offset % kChunkSize; }
 
-    std::vector<Entry, THugePageAllocator<Entry>> entries_;
-    std::vector<THugePageBytes> chunks_;
-    uint64_t used_ = 0;  // arena bytes handed out, counting the unused tails of full chunks
+    std::vector<TEntry, THugePageAllocator<TEntry>> FEntries;
+    std::vector<THugePageBytes> FChunks;
+    uint64_t FUsed = 0;  // arena bytes handed out, counting the unused tails of full chunks
 };
 
 }  // namespace velmora

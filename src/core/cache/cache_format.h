@@ -63,14 +63,14 @@ struct TCacheHeader {
     std::array<uint8_t, kHeaderSize> Bytes{};
 
     template <class T>
-    T Get(int at) const {
+    T Get(int At) const {
         T value;
-        std::memcpy(&value, Bytes.data() + at, sizeof value);
+        std::memcpy(&value, Bytes.data() + At, sizeof value);
         return value;
     }
     template <class T>
-    void Put(int at, T value) {
-        std::memcpy(Bytes.data() + at, &value, sizeof value);
+    void Put(int At, T Value) {
+        std::memcpy(Bytes.data() + At, &Value, sizeof Value);
     }
     bool HasMagic() const { return std::memcmp(Bytes.data(), kMagic.data(), kMagic.size()) == 0; }
 };

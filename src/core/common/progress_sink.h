@@ -8,9 +8,9 @@ namespace velmora {
 class IProgressSink {
   public:
     virtual ~IProgressSink() = default;
-    virtual void SetMin(int64_t value) = 0;
-    virtual void SetMax(int64_t value) = 0;
-    virtual void SetPosition(int64_t value) = 0;
+    virtual void SetMin(int64_t Value) = 0;
+    virtual void SetMax(int64_t Value) = 0;
+    virtual void SetPosition(int64_t Value) = 0;
     virtual int64_t Min() const = 0;
     virtual int64_t Max() const = 0;
     virtual int64_t Position() const = 0;
@@ -19,9 +19,9 @@ class IProgressSink {
 // A progress sink that only remembers its values; the base for front ends that draw on their own.
 class TProgressValues : public IProgressSink {
   public:
-    void SetMin(int64_t value) override { FMin = value; }
-    void SetMax(int64_t value) override { FMax = value; }
-    void SetPosition(int64_t value) override { FPosition = value; }
+    void SetMin(int64_t Value) override { FMin = Value; }
+    void SetMax(int64_t Value) override { FMax = Value; }
+    void SetPosition(int64_t Value) override { FPosition = Value; }
     int64_t Min() const override { return FMin; }
     int64_t Max() const override { return FMax; }
     int64_t Position() const override { return FPosition; }

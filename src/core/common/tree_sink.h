@@ -8,16 +8,16 @@
 
 namespace velmora {
 
-using TreeNodeId = std::intptr_t;
-inline constexpr TreeNodeId kTreeRoot = 0;
+using TTreeNodeId = std::intptr_t;
+inline constexpr TTreeNodeId kTreeRoot = 0;
 
 class ITreeSink {
   public:
     virtual ~ITreeSink() = default;
-    // Adds a node under parent (kTreeRoot for a top-level node) and returns its id, never kTreeRoot.
-    // image is the image index (-1 for none); data is the entry index a node carries, if any.
-    virtual TreeNodeId AddNode(TreeNodeId parent, const std::string& caption, int image,
-                               std::optional<int32_t> data) = 0;
+    // Adds a node under Parent (kTreeRoot for a top-level node) and returns its id, never kTreeRoot.
+    // Image is the image index (-1 for none); Data is the entry index a node carries, if any.
+    virtual TTreeNodeId AddNode(TTreeNodeId Parent, const std::string& Caption, int Image,
+                                std::optional<int32_t> Data) = 0;
     virtual void BeginUpdate() = 0;
     virtual void EndUpdate() = 0;
 };

@@ -13,16 +13,16 @@
 
 namespace velmora {
 
-bool TryLockExclusive(int fd) {
-    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+bool TryLockExclusive(int Fd) {
+    return ::flock(Fd, LOCK_EX | LOCK_NB) == 0;
 }
 
-bool TryLockShared(int fd) {
-    return ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+bool TryLockShared(int Fd) {
+    return ::flock(Fd, LOCK_SH | LOCK_NB) == 0;
 }
 
-bool IsFileLocked(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+bool IsFileLocked(const char* Path) {
+    const int fd = ::open(Path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
@@ -31,9 +31,9 @@ bool IsFileLocked(const char* path) {
     return locked;
 }
 
-std::string LockHolder(int fd) {
+std::string LockHolder(int Fd) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(Fd, &st) != 0) {
         return {};
     }
     // flock cannot name its holder; /proc/locks lists "N: FLOCK ADVISORY WRITE pid mm:mm:inode ...",

@@ -9,16 +9,16 @@ namespace velmora {
 
 // Takes an exclusive lock on the open file descriptor without waiting; false when another open
 // file description holds a lock on the file. The lock goes with the descriptor when it is closed.
-bool TryLockExclusive(int fd);
+bool TryLockExclusive(int Fd);
 // Takes a shared lock without waiting; false while another open file description holds the exclusive
 // one.
-bool TryLockShared(int fd);
+bool TryLockShared(int Fd);
 
 // True when some process holds a lock on the file at path (checked by trying to lock it).
-bool IsFileLocked(const char* path);
+bool IsFileLocked(const char* Path);
 
 // " (pid N)" for a process holding a lock on the open file, as the system lists it; empty when the
 // list cannot be read or names no holder.
-std::string LockHolder(int fd);
+std::string LockHolder(int Fd);
 
 }  // namespace velmora

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool g_namedTemporaryFiles = false;
+bool NamedTemporaryFiles = false;
 
 // The longest file name the folder takes.
 size_t NameMax(const std::string& folder) {
@@ -117,7 +117,7 @@ bool SameFile(const std::string& A, const std::string& B) {
 }
 
 void UseNamedTemporaryFiles(bool Named) {
-    g_namedTemporaryFiles = Named;
+    NamedTemporaryFiles = Named;
 }
 
 TOutputFile::TOutputFile(const std::string& Target) : TOutputFile(InspectTarget(Target)) {}
@@ -143,15 +143,15 @@ TOutputFile::TOutputFile(const TTargetFile& Target) : FTarget(Target) {
         Fail("create", ErrnoText(ENAMETOOLONG));
         return;
     }
-    if (!g_namedTemporaryFiles && CreateUnnamed(folder)) {
+    if (!NamedTemporaryFiles && CreateUnnamed(folder)) {
         return;
     }
     CreateNamed(100);
 }
 
-bool TOutputFile::CreateUnnamed(const std::string& folder) {
+bool TOutputFile::CreateUnnamed(const std::string& Folder) {
     // 0666 lets the umask decide, as for any newly created file.
-    TFileHandle file(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+    TFileHandle file(::open(Folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
     if (!file.IsOpen()) {
         return false;  // the file system has no unnamed files (or the folder fails: said by the named try)
     }
@@ -166,8 +166,8 @@ bool TOutputFile::CreateUnnamed(const std::string& folder) {
     return true;
 }
 
-bool TOutputFile::CreateNamed(int attempts) {
-    for (int attempt = 0; attempt < attempts; ++attempt) {
+bool TOutputFile::CreateNamed(int Attempts) {
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
         const std::string candidate = TempNameFor(FTarget.Path, RandomSalt());
         FFile = TFileHandle(::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (FFile.IsOpen()) {
@@ -214,10 +214,10 @@ TOutputFile::~TOutputFile() {
     ForgetTemporaryName();
 }
 
-bool TOutputFile::Fail(const char* action, const std::string& reason) {
+bool TOutputFile::Fail(const char* Action, const std::string& Reason) {
     if (FError.empty()) {
-        FError = std::string("can not ") + action + " " + FTarget.Name + ": " + reason;
-        FReason = reason;
+        FError = std::string("can not ") + Action + " " + FTarget.Name + ": " + Reason;
+        FReason = Reason;
     }
     return false;
 }

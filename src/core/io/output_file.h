@@ -62,9 +62,9 @@ class TOutputFile {
     bool Commit();
 
   private:
-    bool Fail(const char* action, const std::string& reason);
-    bool CreateUnnamed(const std::string& folder);
-    bool CreateNamed(int attempts);
+    bool Fail(const char* Action, const std::string& Reason);
+    bool CreateUnnamed(const std::string& Folder);
+    bool CreateNamed(int Attempts);
     bool LinkUnnamed();
     bool ReplaceExisting();
     void ForgetTemporaryName();

@@ -20,10 +20,10 @@ struct TSlot {
     char Name[PATH_MAX];
 };
 
-TSlot g_slots[kSlots];
+TSlot TemporarySlots[kSlots];
 
 void RemoveAndRaise(int signal) {
-    for (TSlot& slot : g_slots) {
+    for (TSlot& slot : TemporarySlots) {
         if (slot.State.load() == kLive) {
             ::unlink(slot.Name);
         }
@@ -52,9 +52,9 @@ int RegisterTemporaryFile(const char* Name) {
     }
     for (int i = 0; i < kSlots; ++i) {
         int expected = kFree;
-        if (g_slots[i].State.compare_exchange_strong(expected, kFilling)) {
-            std::memcpy(g_slots[i].Name, Name, length + 1);
-            g_slots[i].State.store(kLive);
+        if (TemporarySlots[i].State.compare_exchange_strong(expected, kFilling)) {
+            std::memcpy(TemporarySlots[i].Name, Name, length + 1);
+            TemporarySlots[i].State.store(kLive);
             return i;
         }
     }
@@ -63,7 +63,7 @@ int RegisterTemporaryFile(const char* Name) {
 
 void UnregisterTemporaryFile(int Slot) {
     if (Slot >= 0 && Slot < kSlots) {
-        g_slots[Slot].State.store(kFree);
+        TemporarySlots[Slot].State.store(kFree);
     }
 }
 

@@ -17,63 +17,63 @@ constexpr const char* kLineEnd = "\r\n";
 
 // Drops the two characters that separate the last item from the next one (", " or the two blanks
 // after a title or a GOP number).
-void WriteWithoutSeparator(std::string& line, std::ostream& out) {
+void WriteWithoutSeparator(std::string& line, std::ostream& Out) {
     if (line.size() > 2) {
         line.resize(line.size() - 2);
     }
-    out << line << kLineEnd;
+    Out << line << kLineEnd;
 }
 
 template <class Writer>
-void SaveReport(const THeaderList& headers, const std::string& streamFileName, const std::string& fileName,
+void SaveReport(const THeaderList& Headers, const std::string& StreamFileName, const std::string& FileName,
                 Writer write) {
     std::ostringstream text;
-    write(headers, streamFileName, text);
-    WriteFileAtomically(fileName, text.view(), streamFileName);
+    write(Headers, StreamFileName, text);
+    WriteFileAtomically(FileName, text.view(), StreamFileName);
 }
 
 }  // namespace
 
-void WriteDisplayOrderReport(const THeaderList& headers, const std::string& streamFileName,
-                             std::ostream& out) {
-    std::string line = "Information for " + streamFileName + " - Display Order.  ";
-    for (int64_t i = 0; i < headers.size(); ++i) {
-        const int32_t kind = headers.Kind(i);
+void WriteDisplayOrderReport(const THeaderList& Headers, const std::string& StreamFileName,
+                             std::ostream& Out) {
+    std::string line = "Information for " + StreamFileName + " - Display Order.  ";
+    for (int64_t i = 0; i < Headers.size(); ++i) {
+        const int32_t kind = Headers.Kind(i);
         if (kind == kind::GopHeader) {
-            WriteWithoutSeparator(line, out);
-            line = "GOP" + std::to_string(headers[i].As<TGopHeaderRecord>().gop_number) + "  ";
+            WriteWithoutSeparator(line, Out);
+            line = "GOP" + std::to_string(Headers[i].As<TGopHeaderRecord>().gop_number) + "  ";
         } else if (kind == kind::PictureHeader) {
-            line += std::to_string(headers[i].As<TPictureHeaderRecord>().display_index) + ", ";
+            line += std::to_string(Headers[i].As<TPictureHeaderRecord>().display_index) + ", ";
         }
     }
-    WriteWithoutSeparator(line, out);
+    WriteWithoutSeparator(line, Out);
 }
 
-void WriteFrameStructureReport(const THeaderList& headers, const std::string& streamFileName,
-                               std::ostream& out) {
-    std::string line = "Information for " + streamFileName + " - Frame Structure.";
-    for (int64_t i = 0; i < headers.size(); ++i) {
-        const int32_t kind = headers.Kind(i);
+void WriteFrameStructureReport(const THeaderList& Headers, const std::string& StreamFileName,
+                               std::ostream& Out) {
+    std::string line = "Information for " + StreamFileName + " - Frame Structure.";
+    for (int64_t i = 0; i < Headers.size(); ++i) {
+        const int32_t kind = Headers.Kind(i);
         if (kind == kind::GopHeader) {
-            out << line << kLineEnd;
-            const auto gop = headers[i].As<TGopHeaderRecord>();
+            Out << line << kLineEnd;
+            const auto gop = Headers[i].As<TGopHeaderRecord>();
             line = "GOP " + ZeroPad(static_cast<uint32_t>(gop.gop_number), 6) + "  ";
         } else if (kind == kind::PictureHeader) {
-            const auto picture = headers[i].As<TPictureHeaderRecord>();
+            const auto picture = Headers[i].As<TPictureHeaderRecord>();
             line += PictureTypeLetter(static_cast<uint32_t>(picture.picture_coding_type));
         }
     }
-    out << line << kLineEnd;
+    Out << line << kLineEnd;
 }
 
-void SaveDisplayOrderReport(const THeaderList& headers, const std::string& streamFileName,
-                            const std::string& fileName) {
-    SaveReport(headers, streamFileName, fileName, WriteDisplayOrderReport);
+void SaveDisplayOrderReport(const THeaderList& Headers, const std::string& StreamFileName,
+                            const std::string& FileName) {
+    SaveReport(Headers, StreamFileName, FileName, WriteDisplayOrderReport);
 }
 
-void SaveFrameStructureReport(const THeaderList& headers, const std::string& streamFileName,
-                              const std::string& fileName) {
-    SaveReport(headers, streamFileName, fileName, WriteFrameStructureReport);
+void SaveFrameStructureReport(const THeaderList& Headers, const std::string& StreamFileName,
+                              const std::string& FileName) {
+    SaveReport(Headers, StreamFileName, FileName, WriteFrameStructureReport);
 }
 
 }  // namespace velmora

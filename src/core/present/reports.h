@@ -9,17 +9,17 @@
 
 namespace velmora {
 
-// Write the report of headers, titled with the analysed stream's file name, to out.
-void WriteDisplayOrderReport(const THeaderList& headers, const std::string& streamFileName,
-                             std::ostream& out);
-void WriteFrameStructureReport(const THeaderList& headers, const std::string& streamFileName,
-                               std::ostream& out);
+// Write the report of Headers, titled with the analysed stream's file name, to Out.
+void WriteDisplayOrderReport(const THeaderList& Headers, const std::string& StreamFileName,
+                             std::ostream& Out);
+void WriteFrameStructureReport(const THeaderList& Headers, const std::string& StreamFileName,
+                               std::ostream& Out);
 
-// Write the report to the file fileName, replacing it only when complete; throw std::runtime_error
-// naming fileName and the reason when it cannot be written or is the stream itself.
-void SaveDisplayOrderReport(const THeaderList& headers, const std::string& streamFileName,
-                            const std::string& fileName);
-void SaveFrameStructureReport(const THeaderList& headers, const std::string& streamFileName,
-                              const std::string& fileName);
+// Write the report to the file FileName, replacing it only when complete; throw std::runtime_error
+// naming FileName and the reason when it cannot be written or is the stream itself.
+void SaveDisplayOrderReport(const THeaderList& Headers, const std::string& StreamFileName,
+                            const std::string& FileName);
+void SaveFrameStructureReport(const THeaderList& Headers, const std::string& StreamFileName,
+                              const std::string& FileName);
 
 }  // namespace velmora

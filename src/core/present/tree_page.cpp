@@ -15,13 +15,13 @@ namespace {
 // Keeps the sink's drawing locked for the build, also when adding a node throws.
 class TUpdateLock {
   public:
-    explicit TUpdateLock(ITreeSink& tree) : tree_(tree) { tree_.BeginUpdate(); }
-    ~TUpdateLock() { tree_.EndUpdate(); }
+    explicit TUpdateLock(ITreeSink& tree) : FTree(tree) { FTree.BeginUpdate(); }
+    ~TUpdateLock() { FTree.EndUpdate(); }
     TUpdateLock(const TUpdateLock&) = delete;
     TUpdateLock& operator=(const TUpdateLock&) = delete;
 
   private:
-    ITreeSink& tree_;
+    ITreeSink& FTree;
 };
 
 template <class T>
@@ -49,8 +49,8 @@ std::string StreamIdCaption(int32_t kind) {
 
 class TPageBuilder {
   public:
-    TPageBuilder(ITreeSink& tree, IProgressSink* progress, TreeNodeId& lastPictureNode)
-        : tree_(tree), progress_(progress), lastPictureNode_(lastPictureNode) {}
+    TPageBuilder(ITreeSink& tree, IProgressSink* progress, TTreeNodeId& lastPictureNode)
+        : FTree(tree), FProgress(progress), FLastPictureNode(lastPictureNode) {}
 
     void AddEntry(const THeaderRecord& entry, bool firstOfPage) {
         switch (entry.Kind) {
@@ -111,16 +111,16 @@ class TPageBuilder {
     }
 
   private:
-    TreeNodeId Top(const THeaderRecord& entry, const std::string& caption, int image) {
-        return tree_.AddNode(kTreeRoot, caption, image, static_cast<int32_t>(entry.Index));
+    TTreeNodeId Top(const THeaderRecord& entry, const std::string& caption, int image) {
+        return FTree.AddNode(kTreeRoot, caption, image, static_cast<int32_t>(entry.Index));
     }
-    void Line(TreeNodeId parent, const std::string& text, int image = treeimage::Line) {
-        tree_.AddNode(parent, text, image, std::nullopt);
+    void Line(TTreeNodeId parent, const std::string& text, int image = treeimage::Line) {
+        FTree.AddNode(parent, text, image, std::nullopt);
     }
 
     void AddSequenceHeader(const THeaderRecord& entry) {
         const auto r = entry.As<TSequenceHeaderRecord>();
-        const TreeNodeId node =
+        const TTreeNodeId node =
             Top(entry, "Sequence header ( " + Num(r.Ordinal) + " )", treeimage::SequenceHeader);
         Line(node, "Sequence Header Code: " + Num(r.StartCode));
         Line(node, "Horizontal Size: " + Num(r.horizontal_size_value));
@@ -139,7 +139,7 @@ class TPageBuilder {
 
     void AddSequenceExtension(const THeaderRecord& entry) {
         const auto r = entry.As<TSequenceExtensionRecord>();
-        const TreeNodeId node = Top(entry, "Sequence extension", treeimage::Extension);
+        const TTreeNodeId node = Top(entry, "Sequence extension", treeimage::Extension);
         Line(node, "Extension Start Code Identifier: " + Num(r.extension_start_code_identifier));
         Line(node, "Profile and Level Indication: " + Num(r.profile_and_level_indication));
         Line(node, "Progressive Sequence: " + Num(r.progressive_sequence));
@@ -157,7 +157,7 @@ class TPageBuilder {
 
     void AddSequenceDisplayExtension(const THeaderRecord& entry) {
         const auto r = entry.As<TSequenceDisplayExtensionRecord>();
-        const TreeNodeId node = Top(entry, "Sequence display extension", treeimage::Extension);
+        const TTreeNodeId node = Top(entry, "Sequence display extension", treeimage::Extension);
         Line(node, "Extension Start Code Identifier: " + Num(r.extension_start_code_identifier));
         Line(node, "Video Format: " + Num(r.video_format));
         if (r.colour_description != 0) {
@@ -171,7 +171,7 @@ class TPageBuilder {
 
     void AddGopHeader(const THeaderRecord& entry) {
         const auto r = entry.As<TGopHeaderRecord>();
-        const TreeNodeId node =
+        const TTreeNodeId node =
             Top(entry, "Group of pictures header ( " + Num(r.gop_number) + " )", treeimage::GopHeader);
         Line(node, "Group Start Code: " + Num(r.start_code));
         Line(node, "Drop Frame Flag: " + YesNoText(r.drop_frame_flag != 0));
@@ -182,8 +182,8 @@ class TPageBuilder {
         Line(node, "Time Code Pictures: " + Num(r.time_code_pictures), treeimage::TimeCode);
         Line(node, "Closed Gop: " + Num(r.closed_gop));
         Line(node, "Broken Link: " + Num(r.broken_link));
-        if (progress_ != nullptr) {
-            progress_->SetPosition(r.gop_number);
+        if (FProgress != nullptr) {
+            FProgress->SetPosition(r.gop_number);
         }
     }
 
@@ -202,9 +202,9 @@ class TPageBuilder {
 
     void AddPictureHeader(const THeaderRecord& entry) {
         const auto r = entry.As<TPictureHeaderRecord>();
-        const TreeNodeId node = Top(entry, PictureTypeCaption(static_cast<uint32_t>(r.picture_coding_type)),
-                                    PictureImage(r.picture_coding_type));
-        lastPictureNode_ = node;
+        const TTreeNodeId node = Top(entry, PictureTypeCaption(static_cast<uint32_t>(r.picture_coding_type)),
+                                     PictureImage(r.picture_coding_type));
+        FLastPictureNode = node;
         Line(node, "Temporal Reference: " + Num(r.temporal_reference));
         Line(node, "VBV Delay: " + Num(r.vbv_delay));
         Line(node, "Full Pel Forward Vector: " + Num(r.full_pel_forward_vector));
@@ -222,8 +222,8 @@ class TPageBuilder {
     // entry is still shown.
     void AddCodingExtension(const THeaderRecord& entry) {
         const auto r = entry.As<TPictureCodingExtensionRecord>();
-        const TreeNodeId node = tree_.AddNode(lastPictureNode_, "Coding extension",
-                                              treeimage::CodingExtension, static_cast<int32_t>(entry.Index));
+        const TTreeNodeId node = FTree.AddNode(FLastPictureNode, "Coding extension",
+                                               treeimage::CodingExtension, static_cast<int32_t>(entry.Index));
         Line(node, "Intra DC Precision: " + CodeAndText(static_cast<uint32_t>(r.intra_dc_precision), " ",
                                                         IntraDcPrecisionText(r.intra_dc_precision)));
         Line(node, "Picture Structure: " + CodeAndText(static_cast<uint32_t>(r.picture_structure), " ",
@@ -245,31 +245,31 @@ class TPageBuilder {
         Line(node, "Sub Carrier Phase: " + Num(r.sub_carrier_phase));
     }
 
-    ITreeSink& tree_;
-    IProgressSink* progress_;
-    TreeNodeId& lastPictureNode_;
+    ITreeSink& FTree;
+    IProgressSink* FProgress;
+    TTreeNodeId& FLastPictureNode;
 };
 
 }  // namespace
 
-void BuildTreePage(const THeaderList& headers, int64_t FirstEntry, int64_t EntryCount, ITreeSink& tree,
-                   IProgressSink* progress, int64_t gopCount, TreeNodeId& lastPictureNode) {
-    TUpdateLock lock(tree);
-    lastPictureNode = kTreeRoot;
-    if (progress != nullptr) {
-        progress->SetMin(0);
-        progress->SetMax(gopCount);
-        progress->SetPosition(0);
+void BuildTreePage(const THeaderList& Headers, int64_t FirstEntry, int64_t EntryCount, ITreeSink& Tree,
+                   IProgressSink* Progress, int64_t GopCount, TTreeNodeId& LastPictureNode) {
+    TUpdateLock lock(Tree);
+    LastPictureNode = kTreeRoot;
+    if (Progress != nullptr) {
+        Progress->SetMin(0);
+        Progress->SetMax(GopCount);
+        Progress->SetPosition(0);
     }
     // Entries are numbered from 1; the page is clipped to the list without overflowing.
     const int64_t first = std::max<int64_t>(FirstEntry, 1);
-    if (EntryCount <= 0 || first > headers.size()) {
+    if (EntryCount <= 0 || first > Headers.size()) {
         return;
     }
-    const int64_t pageEnd = EntryCount > headers.size() - first ? headers.size() : first - 1 + EntryCount;
-    TPageBuilder builder(tree, progress, lastPictureNode);
+    const int64_t pageEnd = EntryCount > Headers.size() - first ? Headers.size() : first - 1 + EntryCount;
+    TPageBuilder builder(Tree, Progress, LastPictureNode);
     for (int64_t n = first; n <= pageEnd; ++n) {
-        builder.AddEntry(headers[n - 1], n == first);
+        builder.AddEntry(Headers[n - 1], n == first);
     }
 }
 

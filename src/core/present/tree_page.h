@@ -26,12 +26,12 @@ inline constexpr int StreamId = 10;
 inline constexpr int None = -1;
 }  // namespace treeimage
 
-// Adds the nodes of the entries numbered FirstEntry .. FirstEntry + EntryCount - 1 (counted from 1)
-// to tree, between BeginUpdate and EndUpdate. Entries beyond the list are ignored. With progress
-// given, it runs from 0 to gopCount and follows the GOP headers of the page. lastPictureNode is the
-// node of the last picture header added, parent of the following "Coding extension"; it is reset
-// first, because the nodes of an earlier page no longer exist.
-void BuildTreePage(const THeaderList& headers, int64_t FirstEntry, int64_t EntryCount, ITreeSink& tree,
-                   IProgressSink* progress, int64_t gopCount, TreeNodeId& lastPictureNode);
+// Adds the nodes of the entries of Headers numbered FirstEntry .. FirstEntry + EntryCount - 1 (counted
+// from 1) to Tree, between BeginUpdate and EndUpdate. Entries beyond the list are ignored. With Progress
+// given, it runs from 0 to GopCount and follows the GOP headers of the page. LastPictureNode is the node
+// of the last picture header added, parent of the following "Coding extension"; it is reset first,
+// because the nodes of an earlier page no longer exist.
+void BuildTreePage(const THeaderList& Headers, int64_t FirstEntry, int64_t EntryCount, ITreeSink& Tree,
+                   IProgressSink* Progress, int64_t GopCount, TTreeNodeId& LastPictureNode);
 
 }  // namespace velmora

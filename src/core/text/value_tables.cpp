@@ -70,8 +70,8 @@ std::string PictureStructureText(uint32_t picture_structure) {
     return Lookup(kPictureStructureTexts, picture_structure, kReserved);
 }
 
-std::string YesNoText(bool value) {
-    return value ? "Yes" : "No";
+std::string YesNoText(bool Value) {
+    return Value ? "Yes" : "No";
 }
 
 std::string PictureTypeCaption(uint32_t picture_coding_type) {

@@ -17,7 +17,7 @@ std::string FrameRateText(uint32_t frame_rate_code);
 std::string ChromaFormatText(uint32_t chroma_format);
 std::string IntraDcPrecisionText(uint32_t intra_dc_precision);
 std::string PictureStructureText(uint32_t picture_structure);
-std::string YesNoText(bool value);
+std::string YesNoText(bool Value);
 
 // picture_coding_type as the header tree captions it ("I - Frame", ..., "Unknown Frame Type").
 std::string PictureTypeCaption(uint32_t picture_coding_type);

@@ -26,9 +26,9 @@ std::optional<int32_t> Field(const std::string& text, size_t from, size_t to, in
 
 }  // namespace
 
-std::strong_ordering TGopTimeCode::operator<=>(const TGopTimeCode& other) const {
+std::strong_ordering TGopTimeCode::operator<=>(const TGopTimeCode& Other) const {
     return std::tie(Hours, Minutes, Seconds, Pictures) <=>
-           std::tie(other.Hours, other.Minutes, other.Seconds, other.Pictures);
+           std::tie(Other.Hours, Other.Minutes, Other.Seconds, Other.Pictures);
 }
 
 std::optional<TGopTimeCode> ParseGopTimeCode(const std::string& Text) {

@@ -17,8 +17,8 @@ struct TGopTimeCode {
     bool DropFrame = false;
 
     // Ordered by time alone; the drop-frame flag only says how frames are numbered.
-    std::strong_ordering operator<=>(const TGopTimeCode& other) const;
-    bool operator==(const TGopTimeCode& other) const { return (*this <=> other) == 0; }
+    std::strong_ordering operator<=>(const TGopTimeCode& Other) const;
+    bool operator==(const TGopTimeCode& Other) const { return (*this <=> Other) == 0; }
 };
 
 // "HH:MM:SS:FF" (the last separator may also be ';' or '.'), each field in the range a GOP header can

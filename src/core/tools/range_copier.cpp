@@ -17,8 +17,8 @@ constexpr size_t kBufferSize = 4 << 20;
 // copy_file_range moves at most about 2 GiB per call.
 constexpr int64_t kKernelChunk = int64_t{1} << 30;
 
-bool KernelCannotCopy(int error) {
-    return error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL || error == ETXTBSY;
+bool KernelCannotCopy(int Error) {
+    return Error == EXDEV || Error == ENOSYS || Error == EOPNOTSUPP || Error == EINVAL || Error == ETXTBSY;
 }
 
 }  // namespace
@@ -103,20 +103,20 @@ TToolStatus TRangeCopier::Copy(int64_t SrcOffset, int64_t Count, int Dst, int64_
     return TToolStatus::Success();
 }
 
-std::string TRangeCopier::SourceEnded(int64_t at) const {
-    return FSource + " ended before byte " + std::to_string(at) + " (was it changed since it was analysed?)";
+std::string TRangeCopier::SourceEnded(int64_t At) const {
+    return FSource + " ended before byte " + std::to_string(At) + " (was it changed since it was analysed?)";
 }
 
-std::string TRangeCopier::CopyData(int64_t src, int64_t count, int dst, int64_t dstOffset,
-                                   const std::string& dstName) {
+std::string TRangeCopier::CopyData(int64_t Src, int64_t Count, int Dst, int64_t DstOffset,
+                                   const std::string& DstName) {
     if (FMethod == TCopyMethod::Buffered) {
-        return CopyBuffered(src, count, dst, dstOffset, dstName);
+        return CopyBuffered(Src, Count, Dst, DstOffset, DstName);
     }
-    loff_t in = src;
-    loff_t out = dstOffset;
-    const int64_t end = src + count;
+    loff_t in = Src;
+    loff_t out = DstOffset;
+    const int64_t end = Src + Count;
     while (in < end) {
-        const ssize_t n = ::copy_file_range(FFile.Fd(), &in, dst, &out,
+        const ssize_t n = ::copy_file_range(FFile.Fd(), &in, Dst, &out,
                                             static_cast<size_t>(std::min(end - in, kKernelChunk)), 0);
         if (n > 0) {
             continue;
@@ -129,34 +129,34 @@ std::string TRangeCopier::CopyData(int64_t src, int64_t count, int dst, int64_t 
         }
         if (KernelCannotCopy(errno)) {
             FMethod = TCopyMethod::Buffered;
-            return CopyBuffered(in, end - in, dst, out, dstName);
+            return CopyBuffered(in, end - in, Dst, out, DstName);
         }
         // The kernel does not say which side failed; a full disk or a size limit is by far the likeliest.
-        return "can not write " + dstName + ": " + ErrnoText(errno);
+        return "can not write " + DstName + ": " + ErrnoText(errno);
     }
     return {};
 }
 
-std::string TRangeCopier::CopyBuffered(int64_t src, int64_t count, int dst, int64_t dstOffset,
-                                       const std::string& dstName) {
+std::string TRangeCopier::CopyBuffered(int64_t Src, int64_t Count, int Dst, int64_t DstOffset,
+                                       const std::string& DstName) {
     if (!FBuffer) {
         FBuffer = std::make_unique<uint8_t[]>(kBufferSize);
     }
-    while (count > 0) {
-        const TTransfer read = FFile.ReadAt(FBuffer.get(), std::min<int64_t>(count, kBufferSize), src);
+    while (Count > 0) {
+        const TTransfer read = FFile.ReadAt(FBuffer.get(), std::min<int64_t>(Count, kBufferSize), Src);
         if (read.Error != 0) {
             return "can not read " + FSource + ": " + ErrnoText(read.Error);
         }
         const int64_t got = read.Count;
         if (got == 0) {
-            return SourceEnded(src + count);
+            return SourceEnded(Src + Count);
         }
-        if (const int error = WriteAllAt(dst, FBuffer.get(), got, dstOffset); error != 0) {
-            return "can not write " + dstName + ": " + ErrnoText(error);
+        if (const int error = WriteAllAt(Dst, FBuffer.get(), got, DstOffset); error != 0) {
+            return "can not write " + DstName + ": " + ErrnoText(error);
         }
-        src += got;
-        dstOffset += got;
-        count -= got;
+        Src += got;
+        DstOffset += got;
+        Count -= got;
     }
     return {};
 }

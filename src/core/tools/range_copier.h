@@ -40,10 +40,10 @@ class TRangeCopier {
 
   private:
     // Both return the failure's text, or "" when all bytes were copied.
-    std::string CopyData(int64_t src, int64_t count, int dst, int64_t dstOffset, const std::string& dstName);
-    std::string CopyBuffered(int64_t src, int64_t count, int dst, int64_t dstOffset,
-                             const std::string& dstName);
-    std::string SourceEnded(int64_t at) const;
+    std::string CopyData(int64_t Src, int64_t Count, int Dst, int64_t DstOffset, const std::string& DstName);
+    std::string CopyBuffered(int64_t Src, int64_t Count, int Dst, int64_t DstOffset,
+                             const std::string& DstName);
+    std::string SourceEnded(int64_t At) const;
 
     std::string FSource;
     TCopyMethod FMethod;

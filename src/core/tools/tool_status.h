@@ -12,8 +12,8 @@ struct TToolStatus {
     bool Unchanged = false;  // a success that had nothing to do: Reason says why
 
     static TToolStatus Success() { return {true, {}}; }
-    static TToolStatus Failure(std::string reason) { return {false, std::move(reason)}; }
-    static TToolStatus NothingToDo(std::string reason) { return {true, std::move(reason), true}; }
+    static TToolStatus Failure(std::string Reason) { return {false, std::move(Reason)}; }
+    static TToolStatus NothingToDo(std::string Reason) { return {true, std::move(Reason), true}; }
     explicit operator bool() const { return Ok; }
 };
 
