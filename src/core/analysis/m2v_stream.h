@@ -9,6 +9,7 @@
 
 #include "analysis/analysis_options.h"
 #include "analysis/analysis_store.h"
+#include "analysis/header_kinds.h"
 #include "analysis/header_list.h"
 #include "analysis/message_fold.h"
 #include "analysis/picture_counter.h"
@@ -101,8 +102,15 @@ class TM2VStream {
 
     // Stores a parsed header of kind Kind: to the record sink when one takes the scan's records and the
     // kind is kept in every listing, and to the header list when the run's listing keeps the kind.
-    // Returns the list position, or -1 when it is not listed.
-    int64_t Store(int32_t Kind, const void* Record, size_t Size);
+    // Returns the list position, or -1 when it is not listed. Inline, so that a run that keeps nothing
+    // (Quick) pays one test per header.
+    int64_t Store(int32_t Kind, const void* Record, size_t Size) {
+        const TListing listing = ListingOf(Kind);
+        if (FRecordSink == nullptr && FListing < listing) {
+            return -1;
+        }
+        return StoreKept(Kind, listing, Record, Size);
+    }
     template <class T>
     int64_t Store(int32_t Kind, const T& Record) {
         return Store(Kind, &Record, sizeof Record);
@@ -111,6 +119,24 @@ class TM2VStream {
     int64_t Store(int32_t Kind) { return Store(Kind, nullptr, 0); }
     // A start code of the system layer: listed in the extended listing only, whatever its value.
     void StoreStreamCode(int32_t Code);
+    int64_t StoreKept(int32_t Kind, TListing Listing, const void* Record, size_t Size);
+    // The least listing that keeps a header kind. The sequence, GOP and picture headers with their main
+    // extensions, the sequence end and the file end are kept by every listing and by a kept analysis.
+    static constexpr TListing ListingOf(int32_t Kind) {
+        switch (Kind) {
+            case kind::SequenceHeader:
+            case kind::SequenceExtension:
+            case kind::SequenceDisplayExtension:
+            case kind::GopHeader:
+            case kind::PictureHeader:
+            case kind::PictureCodingExtension:
+            case kind::SequenceEnd:
+            case kind::FileEnd:
+                return TListing::Headers;
+            default:
+                return TListing::Extended;
+        }
+    }
 
     // Reports a picture of an undefined coding type; GopEntry is the list position of the GOP header it
     // belongs to, or -1.
