@@ -24,28 +24,18 @@ TCacheBlockReader::~TCacheBlockReader() {
     }
 }
 
-int32_t TCacheBlockReader::Read(void* Data, int32_t Count) {
-    uint8_t* out = static_cast<uint8_t*>(Data);
+int32_t TCacheBlockReader::ReadAcross(uint8_t* Data, int32_t Count) {
     int32_t done = 0;
     while (done < Count) {
         if (FNext == FSize && !NextBlock()) {
             break;
         }
         const int32_t take = std::min(Count - done, FSize - FNext);
-        std::memcpy(out + done, FData + FNext, static_cast<size_t>(take));
+        std::memcpy(Data + done, FData + FNext, static_cast<size_t>(take));
         FNext += take;
         done += take;
     }
     return done;
-}
-
-const uint8_t* TCacheBlockReader::Take(int32_t Count) {
-    if (FSize - FNext < Count) {
-        return nullptr;
-    }
-    const uint8_t* at = FData + FNext;
-    FNext += Count;
-    return at;
 }
 
 bool TCacheBlockReader::NextBlock() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "io/read_ahead.h"
@@ -17,13 +18,29 @@ class TCacheBlockReader {
     TCacheBlockReader(const TCacheBlockReader&) = delete;
     TCacheBlockReader& operator=(const TCacheBlockReader&) = delete;
 
-    // Up to Count bytes; fewer only at the end of the file.
-    int32_t Read(void* Data, int32_t Count);
+    // Up to Count bytes; fewer only at the end of the file. Inline for the bytes the block holds: a
+    // load reads every record's tag so.
+    int32_t Read(void* Data, int32_t Count) {
+        if (FSize - FNext >= Count) {
+            std::memcpy(Data, FData + FNext, static_cast<size_t>(Count));
+            FNext += Count;
+            return Count;
+        }
+        return ReadAcross(static_cast<uint8_t*>(Data), Count);
+    }
     // The next Count bytes in place when the block holds them all (nearly always), else nullptr and
     // nothing is consumed: Read then copies them across the block boundary.
-    const uint8_t* Take(int32_t Count);
+    const uint8_t* Take(int32_t Count) {
+        if (FSize - FNext < Count) {
+            return nullptr;
+        }
+        const uint8_t* at = FData + FNext;
+        FNext += Count;
+        return at;
+    }
 
   private:
+    int32_t ReadAcross(uint8_t* Data, int32_t Count);
     bool NextBlock();
 
     // Small enough to stay in the processor's cache between the read and the parse.

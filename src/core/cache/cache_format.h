@@ -108,14 +108,20 @@ constexpr const TRecordFormat* FindTag(uint16_t Tag) {
     return nullptr;
 }
 
-// The full record of a header-list kind; nullptr for a kind that is never cached.
-constexpr const TRecordFormat* FindKind(int32_t Kind) {
+// The full record of each header-list kind (kinds are byte values), looked up once per record a scan
+// writes; nullptr for a kind that is never cached.
+inline constexpr auto kFormatOfKind = [] {
+    std::array<const TRecordFormat*, 256> formats{};
     for (const TRecordFormat& format : kRecordFormats) {
-        if (format.Kind == Kind && !format.Repeat) {
-            return &format;
+        if (!format.Repeat) {
+            formats[static_cast<size_t>(format.Kind)] = &format;
         }
     }
-    return nullptr;
+    return formats;
+}();
+
+constexpr const TRecordFormat* FindKind(int32_t Kind) {
+    return Kind >= 0 && Kind < 256 ? kFormatOfKind[static_cast<size_t>(Kind)] : nullptr;
 }
 
 // Payload length of a tag; -1 for a tag the format does not know.

@@ -34,12 +34,58 @@ TCacheWriter::TCacheWriter(const std::string& CacheName, const std::string& Stre
     FRecords = std::move(records);
 }
 
+namespace {
+
+constexpr int kLargestPayload = 80;
+
+// A record as it is written: the tag, little-endian, then the payload. Size is a constant for the
+// compiler, so the copy is a few moves rather than a call per record.
+template <int Size>
+void Encode(uint8_t (&Record)[2 + kLargestPayload], uint16_t Tag, const void* Payload) {
+    static_assert(Size <= kLargestPayload);
+    Record[0] = static_cast<uint8_t>(Tag & 0xFF);
+    Record[1] = static_cast<uint8_t>(Tag >> 8);
+    if constexpr (Size > 0) {
+        std::memcpy(Record + 2, Payload, Size);
+    }
+}
+
+// Put knows every payload size of the format.
+static_assert([] {
+    for (const cache::TRecordFormat& format : cache::kRecordFormats) {
+        const int size = format.Payload;
+        if (size != 0 && size != 4 && size != 36 && size != 40 && size != 52 && size != 80) {
+            return false;
+        }
+    }
+    return true;
+}());
+
+}  // namespace
+
 void TCacheWriter::Put(uint16_t Tag, const void* Payload, int Size) {
-    uint8_t record[2 + 80];
-    record[0] = static_cast<uint8_t>(Tag & 0xFF);
-    record[1] = static_cast<uint8_t>(Tag >> 8);
-    if (Size > 0) {
-        std::memcpy(record + 2, Payload, static_cast<size_t>(Size));
+    uint8_t record[2 + kLargestPayload];
+    switch (Size) {
+        case 0:
+            Encode<0>(record, Tag, Payload);
+            break;
+        case 4:
+            Encode<4>(record, Tag, Payload);
+            break;
+        case 36:
+            Encode<36>(record, Tag, Payload);
+            break;
+        case 40:
+            Encode<40>(record, Tag, Payload);
+            break;
+        case 52:
+            Encode<52>(record, Tag, Payload);
+            break;
+        case 80:
+            Encode<80>(record, Tag, Payload);
+            break;
+        default:
+            return;  // the format has no record of another size
     }
     FRecords->Write(record, 2 + Size);
     FSize += 2 + Size;
