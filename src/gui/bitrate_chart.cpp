@@ -1,6 +1,5 @@
 #include "bitrate_chart.h"
 
-#include <QAreaSeries>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QSaveFile>
@@ -33,13 +32,14 @@ TBitrateChart::TBitrateChart(QWidget* parent) : QChartView(parent) {
     chart->legend()->setAlignment(Qt::AlignBottom);
     FSeconds = new QLineSeries;
     FSeconds->setName(tr("Bit rate per second"));
+    FSeconds->setPen(QPen(QColor(230, 120, 0), 2));
+    // The GOPs are steps of a line: a filled area of thousands of points takes ten times as long to
+    // paint as every other series together.
     FGopSteps = new QLineSeries;
-    FGopArea = new QAreaSeries(FGopSteps);
-    FGopArea->setName(tr("GOP bit rate"));
-    FGopArea->setColor(QColor(120, 160, 220, 90));
-    FGopArea->setBorderColor(QColor(70, 110, 180));
+    FGopSteps->setName(tr("GOP bit rate"));
+    FGopSteps->setPen(QPen(QColor(90, 130, 200), 1));
     static constexpr const char* kTypeNames[] = {"I pictures", "P pictures", "B pictures"};
-    static const QColor kTypeColours[] = {QColor(200, 40, 40), QColor(40, 110, 200), QColor(40, 160, 70)};
+    static const QColor kTypeColours[] = {QColor(200, 40, 40), QColor(140, 60, 180), QColor(40, 160, 70)};
     for (size_t slot = 0; slot < FPictures.size(); ++slot) {
         FPictures[slot] = new QScatterSeries;
         FPictures[slot]->setName(tr(kTypeNames[slot]));
@@ -49,12 +49,12 @@ TBitrateChart::TBitrateChart(QWidget* parent) : QChartView(parent) {
     }
     FSequence = new QLineSeries;
     FSequence->setName(tr("Sequence header bit rate"));
-    QPen dashed(QColor(90, 90, 90));
+    QPen dashed(QColor(60, 60, 60));
     dashed.setStyle(Qt::DashLine);
     dashed.setWidth(1);
     FSequence->setPen(dashed);
 
-    chart->addSeries(FGopArea);
+    chart->addSeries(FGopSteps);
     chart->addSeries(FSeconds);
     for (QScatterSeries* series : FPictures) {
         chart->addSeries(series);
@@ -62,7 +62,7 @@ TBitrateChart::TBitrateChart(QWidget* parent) : QChartView(parent) {
     chart->addSeries(FSequence);
     FTimeAxis = new QValueAxis;
     FTimeAxis->setTitleText(tr("Display time (s)"));
-    FTimeAxis->setLabelFormat("%.1f");
+    FTimeAxis->setLabelFormat("%.0f");
     FRateAxis = new QValueAxis;
     FRateAxis->setTitleText(tr("Mbit/s"));
     FRateAxis->setLabelFormat("%.1f");
@@ -123,7 +123,7 @@ void TBitrateChart::AppendPictures(std::span<const TPictureStatistic> Pictures) 
 
 void TBitrateChart::SetGopBarsShown(bool Shown) {
     FGopBars = Shown;
-    FGopArea->setVisible(Shown);
+    FGopSteps->setVisible(Shown);
     ScheduleRedraw();
 }
 

@@ -1,4 +1,4 @@
-// The "Bit rate" chart: the bit rate of every second as a line, the GOPs' bit rates as bars, the I, P
+// The "Bit rate" chart: the bit rate of every second as a line, the GOPs' bit rates as bars (steps), the I, P
 // and B pictures as coloured points when few enough are in view, and the sequence header's bit rate as
 // a dashed line. It fills as the statistics arrive, zooms with the wheel, pans by dragging and says
 // which GOP was clicked.
@@ -15,7 +15,6 @@
 #include "statistics/statistics_csv.h"
 #include "statistics/stream_statistics.h"
 
-class QAreaSeries;
 class QLineSeries;
 class QScatterSeries;
 class QValueAxis;
@@ -97,7 +96,6 @@ class TBitrateChart : public QChartView {
     QValueAxis* FRateAxis = nullptr;
     QLineSeries* FSeconds = nullptr;
     QLineSeries* FGopSteps = nullptr;
-    QAreaSeries* FGopArea = nullptr;
     std::array<QScatterSeries*, 3> FPictures{};
     QLineSeries* FSequence = nullptr;
 

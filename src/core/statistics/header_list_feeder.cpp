@@ -1,5 +1,7 @@
 #include "statistics/header_list_feeder.h"
 
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -15,8 +17,8 @@ namespace {
 enum class EEntry { Other, Sequence, SequenceExtension, Gop, Picture, PictureExtension, SequenceEnd };
 
 // Foreign start codes share some kinds with the record tags but are listed without record bytes.
-EEntry Classify(const THeaderList& Headers, int64_t Index) {
-    switch (Headers.Kind(Index)) {
+EEntry Classify(const THeaderRecord& Entry) {
+    switch (Entry.Kind) {
         case kind::SequenceHeader:
             return EEntry::Sequence;
         case kind::SequenceEnd:
@@ -24,14 +26,33 @@ EEntry Classify(const THeaderList& Headers, int64_t Index) {
         case kind::GopHeader:
             return EEntry::Gop;
         case kind::SequenceExtension:
-            return Headers[Index].Data.empty() ? EEntry::Other : EEntry::SequenceExtension;
+            return Entry.Data.empty() ? EEntry::Other : EEntry::SequenceExtension;
         case kind::PictureHeader:
-            return Headers[Index].Data.empty() ? EEntry::Other : EEntry::Picture;
+            return Entry.Data.empty() ? EEntry::Other : EEntry::Picture;
         case kind::PictureCodingExtension:
-            return Headers[Index].Data.empty() ? EEntry::Other : EEntry::PictureExtension;
+            return Entry.Data.empty() ? EEntry::Other : EEntry::PictureExtension;
         default:
             return EEntry::Other;
     }
+}
+
+// One field of an entry's record, read in place: copying whole records for a few fields would cost as
+// much as the rest of the walk. Bytes the entry does not hold read as 0, as THeaderRecord::As has it.
+template <class T>
+T FieldAt(const THeaderRecord& Entry, size_t Offset) {
+    T value{};
+    if (Entry.Data.size() >= Offset + sizeof value) {
+        std::memcpy(&value, Entry.Data.data() + Offset, sizeof value);
+    }
+    return value;
+}
+
+int32_t CodingTypeOf(const THeaderRecord& Picture) {
+    return FieldAt<int32_t>(Picture, offsetof(TPictureHeaderRecord, picture_coding_type));
+}
+
+int64_t RecordedPositionOf(const THeaderRecord& Picture) {
+    return FieldAt<int64_t>(Picture, offsetof(TPictureHeaderRecord, file_position));
 }
 
 // The start code value of an entry that has a position in the file; -1 for the others.
@@ -55,6 +76,10 @@ int32_t StartCodeOf(EEntry Entry) {
 bool IsListedCode(uint8_t Value) {
     return Value == kind::PictureStart || Value == kind::SequenceHeader || Value == kind::SequenceEnd ||
            Value == kind::GopHeader;
+}
+
+bool IsListedCodeOrUserData(uint8_t Value) {
+    return IsListedCode(Value) || Value == kind::UserData;
 }
 
 // The analyser gives pictures of these types the last sequence header's position instead of their own.
@@ -91,16 +116,21 @@ class TListFeeder {
         int64_t AnchorPosition = 0;
     };
 
-    std::optional<int64_t> PositionOf(int64_t Index);
-    std::optional<int64_t> Resolve(int64_t Index);
+    std::optional<int64_t> PositionOf(int64_t Index, const THeaderRecord& Entry);
+    std::optional<int64_t> Resolve(int64_t Index, const THeaderRecord& Entry);
     const TRun& RunAt(int64_t Index);
     std::optional<int64_t> Backward(int64_t Index, int64_t Anchor, int64_t AnchorPosition);
     std::optional<int64_t> Forward(int64_t Index);
-    // The position where the stretch of the picture entry at Index ends: the next positioned entry's.
-    std::optional<int64_t> PictureEnd(int64_t Index);
+    // Where the stretch of the picture entry at Index ends: the next positioned entry (its index and
+    // position), or the end of the list and of the file.
+    struct TEnd {
+        int64_t Index;
+        int64_t Position;
+    };
+    std::optional<TEnd> PictureEnd(int64_t Index);
     bool EmitSequence(int64_t Index, int64_t Position);
-    bool EmitGop(int64_t Index, int64_t Position);
-    void EmitPicture(int64_t Index, int64_t Position);
+    void EmitGop(int64_t Index, int64_t Position);
+    void EmitPicture(int64_t Index, const THeaderRecord& Entry, int64_t Position);
     void FlushForeign(int64_t Before);
 
     const THeaderList& FHeaders;
@@ -122,45 +152,42 @@ TFeedOutcome TListFeeder::Run() {
         return {false, "the stream file could not be opened"};
     }
     const int64_t count = FHeaders.size();
-    for (int64_t i = 0; i < count; ++i) {
-        const EEntry entry = Classify(FHeaders, i);
-        if (StartCodeOf(entry) < 0) {
+    for (int64_t i = 0; i < count && FFailedEntry < 0; ++i) {
+        const THeaderRecord entry = FHeaders[i];
+        const EEntry kind = Classify(entry);
+        if (StartCodeOf(kind) < 0) {
             continue;  // extensions go with their header; the other entries carry nothing counted
         }
-        const std::optional<int64_t> position = PositionOf(i);
+        const std::optional<int64_t> position = PositionOf(i, entry);
         if (!position) {
             FFailedEntry = i;
             break;
         }
         FlushForeign(*position);
-        switch (entry) {
+        switch (kind) {
             case EEntry::Sequence:
                 if (!EmitSequence(i, *position)) {
                     FFailedEntry = i;
                 }
                 break;
             case EEntry::Gop:
-                if (!EmitGop(i, *position)) {
-                    FFailedEntry = i;
-                }
+                EmitGop(i, *position);
                 break;
             case EEntry::Picture: {
-                EmitPicture(i, *position);
-                const std::optional<int64_t> end = PictureEnd(i);
+                EmitPicture(i, entry, *position);
+                const std::optional<TEnd> end = PictureEnd(i);
                 if (!end) {
                     FFailedEntry = i;
                     break;
                 }
-                FlushForeign(*end);
-                FObserver.OnPictureEnd(*end);
+                FlushForeign(end->Position);
+                FObserver.OnPictureEnd(end->Position);
+                i = end->Index - 1;  // the entries before the next positioned one carry nothing more
                 break;
             }
             default:
                 FObserver.OnSequenceEnd(*position);
                 break;
-        }
-        if (FFailedEntry >= 0) {
-            break;
         }
     }
     if (FFailedEntry >= 0) {
@@ -172,11 +199,11 @@ TFeedOutcome TListFeeder::Run() {
     return {};
 }
 
-std::optional<int64_t> TListFeeder::PositionOf(int64_t Index) {
+std::optional<int64_t> TListFeeder::PositionOf(int64_t Index, const THeaderRecord& Entry) {
     if (Index == FAheadIndex) {
         return FAheadPosition;
     }
-    const std::optional<int64_t> position = Resolve(Index);
+    const std::optional<int64_t> position = Resolve(Index, Entry);
     if (!position || *position <= FLastPosition) {
         return std::nullopt;
     }
@@ -185,12 +212,9 @@ std::optional<int64_t> TListFeeder::PositionOf(int64_t Index) {
     return position;
 }
 
-std::optional<int64_t> TListFeeder::Resolve(int64_t Index) {
-    if (Classify(FHeaders, Index) == EEntry::Picture) {
-        const TPictureHeaderRecord picture = FHeaders[Index].As<TPictureHeaderRecord>();
-        if (!PointsAtSequence(picture.picture_coding_type)) {
-            return int64_t{picture.file_position};
-        }
+std::optional<int64_t> TListFeeder::Resolve(int64_t Index, const THeaderRecord& Entry) {
+    if (Classify(Entry) == EEntry::Picture && !PointsAtSequence(CodingTypeOf(Entry))) {
+        return RecordedPositionOf(Entry);
     }
     const TRun& run = RunAt(Index);
     if (run.Anchor == Index) {
@@ -209,19 +233,19 @@ const TListFeeder::TRun& TListFeeder::RunAt(int64_t Index) {
     FRun = TRun{Index, FHeaders.size(), -1, 0};
     int64_t lastSequence = -1;
     for (int64_t j = Index; j < FHeaders.size(); ++j) {
-        const EEntry entry = Classify(FHeaders, j);
-        if (entry == EEntry::Sequence) {
+        const THeaderRecord entry = FHeaders[j];
+        const EEntry kind = Classify(entry);
+        if (kind == EEntry::Sequence) {
             lastSequence = j;
-        } else if (entry == EEntry::Picture) {
+        } else if (kind == EEntry::Picture) {
             FRun.To = j;
-            const TPictureHeaderRecord picture = FHeaders[j].As<TPictureHeaderRecord>();
-            if (!PointsAtSequence(picture.picture_coding_type)) {
+            if (!PointsAtSequence(CodingTypeOf(entry))) {
                 FRun.Anchor = j;
-                FRun.AnchorPosition = picture.file_position;
+                FRun.AnchorPosition = RecordedPositionOf(entry);
             } else if (lastSequence >= 0) {
                 // The last sequence header before an I picture is where the picture record points.
                 FRun.Anchor = lastSequence;
-                FRun.AnchorPosition = picture.file_position;
+                FRun.AnchorPosition = RecordedPositionOf(entry);
             }
             break;
         }
@@ -234,7 +258,7 @@ std::optional<int64_t> TListFeeder::Backward(int64_t Index, int64_t Anchor, int6
     // going back, which reads a few hundred bytes.
     int64_t before = AnchorPosition;
     for (int64_t j = Anchor - 1; j >= Index; --j) {
-        const int32_t expected = StartCodeOf(Classify(FHeaders, j));
+        const int32_t expected = StartCodeOf(Classify(FHeaders[j]));
         if (expected < 0) {
             continue;
         }
@@ -254,33 +278,27 @@ std::optional<int64_t> TListFeeder::Backward(int64_t Index, int64_t Anchor, int6
 }
 
 std::optional<int64_t> TListFeeder::Forward(int64_t Index) {
-    for (int64_t from = FCursor;;) {
-        const std::optional<TStartCodeAt> code = FWindow.NextStartCode(from);
-        if (!code) {
-            return std::nullopt;
-        }
-        if (IsListedCode(code->Value)) {
-            if (code->Value != StartCodeOf(Classify(FHeaders, Index))) {
-                return std::nullopt;
-            }
-            return code->Position;
-        }
-        from = code->Position + 4;
+    const std::optional<TStartCodeAt> code = FWindow.NextStartCode(FCursor, IsListedCode);
+    if (!code || code->Value != StartCodeOf(Classify(FHeaders[Index]))) {
+        return std::nullopt;
     }
+    return code->Position;
 }
 
-std::optional<int64_t> TListFeeder::PictureEnd(int64_t Index) {
+std::optional<TListFeeder::TEnd> TListFeeder::PictureEnd(int64_t Index) {
     for (int64_t j = Index + 1; j < FHeaders.size(); ++j) {
-        if (StartCodeOf(Classify(FHeaders, j)) >= 0) {
-            const std::optional<int64_t> position = PositionOf(j);
-            if (position) {
-                FAheadIndex = j;
-                FAheadPosition = *position;
+        const THeaderRecord entry = FHeaders[j];
+        if (StartCodeOf(Classify(entry)) >= 0) {
+            const std::optional<int64_t> position = PositionOf(j, entry);
+            if (!position) {
+                return std::nullopt;
             }
-            return position;
+            FAheadIndex = j;
+            FAheadPosition = *position;
+            return TEnd{j, *position};
         }
     }
-    return FWindow.FileSize();
+    return TEnd{FHeaders.size(), FWindow.FileSize()};
 }
 
 bool TListFeeder::EmitSequence(int64_t Index, int64_t Position) {
@@ -292,7 +310,7 @@ bool TListFeeder::EmitSequence(int64_t Index, int64_t Position) {
     event.BitRateValue = BitsAt(header, 32, 18);
     event.VbvBufferSizeValue = BitsAt(header, 51, 10);
     FObserver.OnSequenceHeader(event);
-    if (Index + 1 >= FHeaders.size() || Classify(FHeaders, Index + 1) != EEntry::SequenceExtension) {
+    if (Index + 1 >= FHeaders.size() || Classify(FHeaders[Index + 1]) != EEntry::SequenceExtension) {
         return true;
     }
     const std::optional<TStartCodeAt> code = FWindow.NextStartCode(Position + 4);
@@ -309,7 +327,7 @@ bool TListFeeder::EmitSequence(int64_t Index, int64_t Position) {
     return true;
 }
 
-bool TListFeeder::EmitGop(int64_t Index, int64_t Position) {
+void TListFeeder::EmitGop(int64_t Index, int64_t Position) {
     const TGopHeaderRecord gop = FHeaders[Index].As<TGopHeaderRecord>();
     TGopHeaderEvent event;
     event.Position = Position;
@@ -323,42 +341,37 @@ bool TListFeeder::EmitGop(int64_t Index, int64_t Position) {
     FObserver.OnGopHeader(event);
     // The list keeps no user data: the first block after the GOP header is read for line-21 data, as
     // the scan decides it.
-    for (int64_t from = Position + 4;;) {
-        const std::optional<TStartCodeAt> code = FWindow.NextStartCode(from);
-        if (!code || IsListedCode(code->Value)) {
-            return true;
+    const std::optional<TStartCodeAt> code = FWindow.NextStartCode(Position + 4, IsListedCodeOrUserData);
+    if (code && code->Value == kind::UserData) {
+        const std::span<const uint8_t> bytes = FWindow.Bytes(code->Position + 4, 12);
+        int32_t count = 0;
+        while (count < 10 && static_cast<size_t>(count) < bytes.size() &&
+               !(static_cast<size_t>(count) + 2 < bytes.size() && bytes[count] == 0 &&
+                 bytes[count + 1] == 0 && bytes[count + 2] == 1)) {
+            ++count;
         }
-        if (code->Value == kind::UserData) {
-            const std::span<const uint8_t> bytes = FWindow.Bytes(code->Position + 4, 12);
-            int32_t count = 0;
-            while (count < 10 && static_cast<size_t>(count) < bytes.size() &&
-                   !(static_cast<size_t>(count) + 2 < bytes.size() && bytes[count] == 0 &&
-                     bytes[count + 1] == 0 && bytes[count + 2] == 1)) {
-                ++count;
-            }
-            if (CarriesLine21Data(bytes.data(), count)) {
-                FlushForeign(code->Position);
-                FObserver.OnCaptionData(code->Position);
-            }
-            return true;
+        if (CarriesLine21Data(bytes.data(), count)) {
+            FlushForeign(code->Position);
+            FObserver.OnCaptionData(code->Position);
         }
-        from = code->Position + 4;
     }
 }
 
-void TListFeeder::EmitPicture(int64_t Index, int64_t Position) {
-    const TPictureHeaderRecord picture = FHeaders[Index].As<TPictureHeaderRecord>();
+void TListFeeder::EmitPicture(int64_t Index, const THeaderRecord& Entry, int64_t Position) {
     TPictureEvent event;
     event.Position = Position;
-    event.TemporalReference = picture.temporal_reference;
-    event.CodingType = picture.picture_coding_type;
-    if (Index + 1 < FHeaders.size() && Classify(FHeaders, Index + 1) == EEntry::PictureExtension) {
-        const TPictureCodingExtensionRecord coding = FHeaders[Index + 1].As<TPictureCodingExtensionRecord>();
-        event.CodingExtension = true;
-        event.PictureStructure = coding.picture_structure;
-        event.TopFieldFirst = coding.top_field_first == 1;
-        event.RepeatFirstField = coding.repeat_first_field == 1;
-        event.ProgressiveFrame = coding.progressive_frame == 1;
+    event.TemporalReference = FieldAt<int32_t>(Entry, offsetof(TPictureHeaderRecord, temporal_reference));
+    event.CodingType = CodingTypeOf(Entry);
+    if (Index + 1 < FHeaders.size()) {
+        const THeaderRecord coding = FHeaders[Index + 1];
+        if (Classify(coding) == EEntry::PictureExtension) {
+            using TCoding = TPictureCodingExtensionRecord;
+            event.CodingExtension = true;
+            event.PictureStructure = FieldAt<int32_t>(coding, offsetof(TCoding, picture_structure));
+            event.TopFieldFirst = FieldAt<int32_t>(coding, offsetof(TCoding, top_field_first)) == 1;
+            event.RepeatFirstField = FieldAt<int32_t>(coding, offsetof(TCoding, repeat_first_field)) == 1;
+            event.ProgressiveFrame = FieldAt<int32_t>(coding, offsetof(TCoding, progressive_frame)) == 1;
+        }
     }
     FObserver.OnPicture(event);
 }

@@ -50,11 +50,19 @@ std::span<const uint8_t> TStreamWindow::Bytes(int64_t At, int64_t Count) {
     return {FBuffer.get() + from, static_cast<size_t>(std::min(Count, FLength - from))};
 }
 
-std::optional<TStartCodeAt> TStreamWindow::NextStartCode(int64_t From) {
+bool TStreamWindow::Holds(int64_t At, int64_t Count) const {
+    return At >= FStart && At + Count <= FStart + FLength;
+}
+
+std::optional<TStartCodeAt> TStreamWindow::NextStartCode(int64_t From, bool (*Wanted)(uint8_t)) {
     int64_t size = kFirstRead;
     for (int64_t at = std::max<int64_t>(From, 0); at + 4 <= FFileSize;) {
-        if (!Load(at, size)) {
-            return std::nullopt;
+        // What the window holds is searched first; reads go on from where it ends, growing.
+        if (!Holds(at, 4)) {
+            if (!Load(at, size)) {
+                return std::nullopt;
+            }
+            size = std::min(size * 2, kLargestRead);
         }
         const uint8_t* data = FBuffer.get() + (at - FStart);
         const int64_t length = FStart + FLength - at;
@@ -65,14 +73,13 @@ std::optional<TStartCodeAt> TStreamWindow::NextStartCode(int64_t From) {
                 break;
             }
             const int64_t end = static_cast<const uint8_t*>(one) - data;
-            if (data[end - 1] == 0 && data[end - 2] == 0) {
+            if (data[end - 1] == 0 && data[end - 2] == 0 && (Wanted == nullptr || Wanted(data[end + 1]))) {
                 return TStartCodeAt{at + end - 2, data[end + 1]};
             }
             k = end - 1;
         }
-        // The last three bytes may begin a prefix: the next read starts there.
-        at += std::max<int64_t>(length - 3, 1);
-        size = std::min(size * 2, kLargestRead);
+        // The last three bytes may begin a prefix: the search goes on from there.
+        at = FStart + FLength - 3;
     }
     return std::nullopt;
 }
@@ -81,22 +88,24 @@ std::optional<TStartCodeAt> TStreamWindow::PreviousStartCode(int64_t Before) {
     int64_t size = kFirstRead;
     // A prefix beginning before Before has its value byte at most at Before + 2.
     for (int64_t end = std::min(Before + 3, FFileSize); end >= 4;) {
-        const int64_t at = std::max<int64_t>(end - size, 0);
-        if (!Load(at, end - at)) {
-            return std::nullopt;
+        if (!(end <= FStart + FLength && end - 4 >= FStart)) {
+            const int64_t at = std::max<int64_t>(end - size, 0);
+            if (!Load(at, end - at)) {
+                return std::nullopt;
+            }
+            size = std::min(size * 2, kLargestRead);
         }
-        const uint8_t* data = FBuffer.get() + (at - FStart);
-        for (int64_t k = std::min(end - at, Before - at + 3) - 4; k >= 0; --k) {
+        const uint8_t* data = FBuffer.get();
+        for (int64_t k = end - 4 - FStart; k >= 0; --k) {
             if (data[k + 2] == 1 && data[k + 1] == 0 && data[k] == 0) {
-                return TStartCodeAt{at + k, data[k + 3]};
+                return TStartCodeAt{FStart + k, data[k + 3]};
             }
         }
-        if (at == 0) {
+        if (FStart == 0) {
             break;
         }
         // The first three bytes may end a prefix: the next read ends just after them.
-        end = at + 3;
-        size = std::min(size * 2, kLargestRead);
+        end = FStart + 3;
     }
     return std::nullopt;
 }

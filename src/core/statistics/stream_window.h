@@ -25,8 +25,10 @@ class TStreamWindow {
     bool IsOpen() const { return FFile.IsOpen(); }
     int64_t FileSize() const { return FFileSize; }
 
-    // The first start code whose prefix begins at or after From; nothing at the end of the file.
-    std::optional<TStartCodeAt> NextStartCode(int64_t From);
+    // The first start code whose prefix begins at or after From and whose value Wanted accepts (any
+    // value without it); nothing at the end of the file. Passing over the others (the slices of a
+    // picture) in one call lets the reads grow.
+    std::optional<TStartCodeAt> NextStartCode(int64_t From, bool (*Wanted)(uint8_t) = nullptr);
     // The last start code whose prefix begins before Before (its value byte may lie at Before or after).
     std::optional<TStartCodeAt> PreviousStartCode(int64_t Before);
     // Up to Count bytes at At, fewer only at the end of the file; valid until the next call.
@@ -35,6 +37,7 @@ class TStreamWindow {
   private:
     // Makes [At, At + Count) (clipped to the file) the loaded range unless it is already held.
     bool Load(int64_t At, int64_t Count);
+    bool Holds(int64_t At, int64_t Count) const;
 
     TFileHandle FFile;
     int64_t FFileSize = 0;

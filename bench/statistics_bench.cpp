@@ -1,0 +1,133 @@
+// Times the bit-rate statistics of a run answered from the cache: loading the cache (the "Show tree"
+// run with a valid cache), then replaying its header list into the statistics, with and without the
+// per-picture list, on a stream with a sequence header before every GOP and on the same stream with
+// only its first. Page cache warm; medians of 5. The target: load and statistics within 2x the load.
+// Usage: statistics_bench SAMPLE [WORK_DIR] [SIZE_MIB]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "analysis/m2v_stream.h"
+#include "analysis/processing_options.h"
+#include "statistics/header_list_feeder.h"
+#include "statistics/statistics_collector.h"
+
+namespace {
+
+using velmora::TM2VStream;
+
+double MedianSeconds(const std::function<void()>& Work) {
+    std::vector<double> runs;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        Work();
+        runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[2];
+}
+
+std::vector<uint8_t> ReadAll(const std::string& Name) {
+    std::ifstream in(Name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The sample's sequence headers (and what follows them up to the GOP header) all gone but the first.
+std::vector<uint8_t> OneSequenceHeader(const std::vector<uint8_t>& Bytes) {
+    std::vector<uint8_t> out;
+    bool first = true;
+    size_t copied = 0;
+    for (size_t i = 0; i + 3 < Bytes.size(); ++i) {
+        if (Bytes[i] != 0 || Bytes[i + 1] != 0 || Bytes[i + 2] != 1 || Bytes[i + 3] != 0xB3) {
+            continue;
+        }
+        if (first) {
+            first = false;
+            continue;
+        }
+        size_t gop = i + 4;
+        while (gop + 3 < Bytes.size() &&
+               !(Bytes[gop] == 0 && Bytes[gop + 1] == 0 && Bytes[gop + 2] == 1 && Bytes[gop + 3] == 0xB8)) {
+            ++gop;
+        }
+        out.insert(out.end(), Bytes.begin() + static_cast<ptrdiff_t>(copied),
+                   Bytes.begin() + static_cast<ptrdiff_t>(i));
+        copied = gop;
+        i = gop;
+    }
+    out.insert(out.end(), Bytes.begin() + static_cast<ptrdiff_t>(copied), Bytes.end());
+    return out;
+}
+
+void WriteRepeated(const std::string& Name, const std::vector<uint8_t>& Unit, int64_t Bytes) {
+    std::ofstream out(Name, std::ios::binary | std::ios::trunc);
+    for (int64_t written = 0; written < Bytes; written += static_cast<int64_t>(Unit.size())) {
+        out.write(reinterpret_cast<const char*>(Unit.data()), static_cast<std::streamsize>(Unit.size()));
+    }
+}
+
+void Measure(const std::string& Label, const std::string& Stream) {
+    // The first run writes the cache; the runs timed load it.
+    {
+        TM2VStream scan(Stream);
+        const bool extended = velmora::ApplyProcessingMode(scan, 2);
+        scan.ParseStream(true, extended);
+    }
+    const auto load = [&Stream] {
+        TM2VStream stream(Stream);
+        const bool extended = velmora::ApplyProcessingMode(stream, 2);
+        stream.ParseStream(true, extended);
+    };
+    TM2VStream loaded(Stream);
+    velmora::ApplyProcessingMode(loaded, 2);
+    loaded.ParseStream(true, false);
+    const auto feed = [&](bool Pictures) {
+        return [&, Pictures] {
+            velmora::TStatisticsCollector collector(Pictures);
+            if (!velmora::FeedHeaderList(loaded.FHeaders, loaded.FUnformattedBlocks, Stream, collector).Ok) {
+                std::fprintf(stderr, "the statistics could not be replayed\n");
+            }
+        };
+    };
+    const double loadSeconds = MedianSeconds(load);
+    const double feedSeconds = MedianSeconds(feed(false));
+    const double picturesSeconds = MedianSeconds(feed(true));
+    std::printf(
+        "%s: cache load %.3f s; statistics %.3f s (%.2fx the load), with the picture list %.3f s (%.2fx)\n",
+        Label.c_str(), loadSeconds, feedSeconds, (loadSeconds + feedSeconds) / loadSeconds, picturesSeconds,
+        (loadSeconds + picturesSeconds) / loadSeconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "Usage: statistics_bench SAMPLE [WORK_DIR] [SIZE_MIB]\n");
+        return 2;
+    }
+    const std::filesystem::path dir = argc > 2 ? argv[2] : std::filesystem::temp_directory_path();
+    const int64_t bytes = (argc > 3 ? std::atoll(argv[3]) : 1024) << 20;
+    const std::vector<uint8_t> sample = ReadAll(argv[1]);
+    if (sample.empty()) {
+        std::fprintf(stderr, "%s could not be read\n", argv[1]);
+        return 1;
+    }
+    const std::string perGop = (dir / "statistics_bench_sequence_per_gop.m2v").string();
+    const std::string single = (dir / "statistics_bench_one_sequence.m2v").string();
+    WriteRepeated(perGop, sample, bytes);
+    std::vector<uint8_t> once = OneSequenceHeader(sample);
+    WriteRepeated(single, once, bytes);
+    Measure("sequence header per GOP", perGop);
+    Measure("one sequence header per copy of the sample", single);
+    for (const std::string& name : {perGop, single}) {
+        std::filesystem::remove(name);
+        std::filesystem::remove(name + ".vnf");
+    }
+    return 0;
+}
