@@ -108,7 +108,8 @@ class TListFeeder {
     TFeedOutcome Run();
 
   private:
-    // Where the run of entries from Index up to the next picture entry has a known position.
+    // The known position in the entries from From up to the next picture entry (To): that picture's own
+    // when it is a P or B picture, else, through an I picture, the last sequence header before it.
     struct TRun {
         int64_t From = -1;
         int64_t To = -1;  // the next picture entry at or after From, or the list's size
@@ -116,7 +117,10 @@ class TListFeeder {
         int64_t AnchorPosition = 0;
     };
 
+    // The position of a positioned entry's prefix, found once, in list order; positions only grow.
     std::optional<int64_t> PositionOf(int64_t Index, const THeaderRecord& Entry);
+    // From the record, else going back from the known position after it in its run, else going on
+    // from the last entry found.
     std::optional<int64_t> Resolve(int64_t Index, const THeaderRecord& Entry);
     const TRun& RunAt(int64_t Index);
     std::optional<int64_t> Backward(int64_t Index, int64_t Anchor, int64_t AnchorPosition);

@@ -186,8 +186,8 @@ int64_t TStatisticsCollector::CompleteSeconds() const {
     if (FFinished) {
         return listed;
     }
-    // Later pictures fall in the second of the open picture or after it.
-    return std::min(listed, FPictureOpen ? FPictureSecond : FClock.WholeSeconds());
+    // Later pictures fall in the second of the open picture or after it (none without a rate).
+    return std::clamp<int64_t>(FPictureOpen ? FPictureSecond : FClock.WholeSeconds(), 0, listed);
 }
 
 void TStatisticsCollector::OpenGop(int64_t Offset) {

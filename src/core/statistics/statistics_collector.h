@@ -10,8 +10,9 @@
 namespace velmora {
 
 // Picture sizes, GOPs and seconds as the events come. Without the per-picture list nothing is allocated
-// per picture: the GOP list grows by one entry (about 120 bytes) per GOP and the second list by 8 bytes
-// per second, some 1 MB per hour of video with two GOPs a second.
+// per picture: the GOP list grows by 96 bytes per GOP and the second list by 8 bytes per second, some
+// 0.7 MB per hour of video at two GOPs a second (twice that while a vector grows). The picture list
+// adds 16 bytes per picture: 1.4 MB per hour at 25 frames/s.
 class TStatisticsCollector final : public IPictureObserver {
   public:
     explicit TStatisticsCollector(bool KeepPictures);
