@@ -38,11 +38,11 @@ TBitrateChart::TBitrateChart(QWidget* parent) : QChartView(parent) {
     FGopSteps = new QLineSeries;
     FGopSteps->setName(tr("GOP bit rate"));
     FGopSteps->setPen(QPen(QColor(90, 130, 200), 1));
-    static constexpr const char* kTypeNames[] = {"I pictures", "P pictures", "B pictures"};
+    const QString typeNames[] = {tr("I pictures"), tr("P pictures"), tr("B pictures")};
     static const QColor kTypeColours[] = {QColor(200, 40, 40), QColor(140, 60, 180), QColor(40, 160, 70)};
     for (size_t slot = 0; slot < FPictures.size(); ++slot) {
         FPictures[slot] = new QScatterSeries;
-        FPictures[slot]->setName(tr(kTypeNames[slot]));
+        FPictures[slot]->setName(typeNames[slot]);
         FPictures[slot]->setColor(kTypeColours[slot]);
         FPictures[slot]->setBorderColor(kTypeColours[slot]);
         FPictures[slot]->setMarkerSize(6);
@@ -238,7 +238,7 @@ void TBitrateChart::DrawPictures(int Columns, double& Highest) {
                 const TPictureStatistic& p = pictures[static_cast<size_t>(n)];
                 const double shown = static_cast<double>(p.FieldsShown) * fieldSeconds;
                 // A picture's size as the rate it would take for the time it is shown.
-                const double rate = 8.0 * static_cast<double>(p.Size) / shown / kMega;
+                const double rate = shown > 0 ? 8.0 * static_cast<double>(p.Size) / shown / kMega : 0.0;
                 if (p.CodingType >= 1 && p.CodingType <= 3) {
                     points[p.CodingType - 1].append(QPointF(x + shown / 2, rate));
                     Highest = std::max(Highest, rate);
