@@ -27,8 +27,10 @@ constexpr int kLongestTypes = 64;
 
 }  // namespace
 
-TBitrateChart::TBitrateChart(QWidget* parent) : QChartView(parent) {
-    auto* chart = new QChart;
+// The view is made with its chart: a view made without one makes a default chart that a later setChart
+// would release, not delete.
+TBitrateChart::TBitrateChart(QWidget* parent) : QChartView(new QChart, parent) {
+    QChart* chart = this->chart();
     chart->legend()->setAlignment(Qt::AlignBottom);
     FSeconds = new QLineSeries;
     FSeconds->setName(tr("Bit rate per second"));
@@ -72,7 +74,6 @@ TBitrateChart::TBitrateChart(QWidget* parent) : QChartView(parent) {
         series->attachAxis(FTimeAxis);
         series->attachAxis(FRateAxis);
     }
-    setChart(chart);
     setRenderHint(QPainter::Antialiasing, false);
     setMouseTracking(true);
 
