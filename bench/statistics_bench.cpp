@@ -1,7 +1,8 @@
 // Times the bit-rate statistics of a run answered from the cache: loading the cache (the "Show tree"
 // run with a valid cache), then replaying its header list into the statistics, with and without the
 // per-picture list, on a stream with a sequence header before every GOP and on the same stream with
-// only its first. Page cache warm; medians of 5. The target: load and statistics within 2x the load.
+// only its first. Page cache warm; medians of 11 interleaved rounds. The target: load and statistics
+// within 2x the load.
 // Usage: statistics_bench SAMPLE [WORK_DIR] [SIZE_MIB]
 #include <algorithm>
 #include <chrono>
@@ -22,15 +23,17 @@ namespace {
 
 using velmora::TM2VStream;
 
-double MedianSeconds(const std::function<void()>& Work) {
-    std::vector<double> runs;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        Work();
-        runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(runs.begin(), runs.end());
-    return runs[2];
+constexpr int kRounds = 11;
+
+double Seconds(const std::function<void()>& Work) {
+    const auto start = std::chrono::steady_clock::now();
+    Work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> Values) {
+    std::sort(Values.begin(), Values.end());
+    return Values[Values.size() / 2];
 }
 
 std::vector<uint8_t> ReadAll(const std::string& Name) {
@@ -95,13 +98,21 @@ void Measure(const std::string& Label, const std::string& Stream) {
             }
         };
     };
-    const double loadSeconds = MedianSeconds(load);
-    const double feedSeconds = MedianSeconds(feed(false));
-    const double picturesSeconds = MedianSeconds(feed(true));
+    // Interleaved rounds, each ratio taken within its round, so a busy moment of the machine weighs
+    // on both sides of it.
+    std::vector<double> loads, feeds, withPictures, ratios, pictureRatios;
+    for (int round = 0; round < kRounds; ++round) {
+        loads.push_back(Seconds(load));
+        feeds.push_back(Seconds(feed(false)));
+        withPictures.push_back(Seconds(feed(true)));
+        ratios.push_back((loads.back() + feeds.back()) / loads.back());
+        pictureRatios.push_back((loads.back() + withPictures.back()) / loads.back());
+    }
     std::printf(
-        "%s: cache load %.3f s; statistics %.3f s (%.2fx the load), with the picture list %.3f s (%.2fx)\n",
-        Label.c_str(), loadSeconds, feedSeconds, (loadSeconds + feedSeconds) / loadSeconds, picturesSeconds,
-        (loadSeconds + picturesSeconds) / loadSeconds);
+        "%s: cache load %.1f ms; statistics %.1f ms (load and statistics %.2fx the load), with the "
+        "picture list %.1f ms (%.2fx)\n",
+        Label.c_str(), 1e3 * Median(loads), 1e3 * Median(feeds), Median(ratios), 1e3 * Median(withPictures),
+        Median(pictureRatios));
 }
 
 }  // namespace

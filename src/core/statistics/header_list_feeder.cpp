@@ -36,6 +36,12 @@ EEntry Classify(const THeaderRecord& Entry) {
     }
 }
 
+// Kinds an entry with a position in the file may have; tells most entries apart without their record.
+bool MayHavePosition(int32_t Kind) {
+    return Kind == kind::SequenceHeader || Kind == kind::SequenceEnd || Kind == kind::GopHeader ||
+           Kind == kind::PictureHeader;
+}
+
 // One field of an entry's record, read in place: copying whole records for a few fields would cost as
 // much as the rest of the walk. Bytes the entry does not hold read as 0, as THeaderRecord::As has it.
 template <class T>
@@ -118,20 +124,22 @@ class TListFeeder {
     };
 
     // The position of a positioned entry's prefix, found once, in list order; positions only grow.
-    std::optional<int64_t> PositionOf(int64_t Index, const THeaderRecord& Entry);
+    // Positions are found or kNowhere: an optional here costs a store-forwarding stall per picture.
+    static constexpr int64_t kNowhere = -1;
+    int64_t PositionOf(int64_t Index, const THeaderRecord& Entry);
     // From the record, else going back from the known position after it in its run, else going on
     // from the last entry found.
-    std::optional<int64_t> Resolve(int64_t Index, const THeaderRecord& Entry);
+    int64_t Resolve(int64_t Index, const THeaderRecord& Entry);
     const TRun& RunAt(int64_t Index);
-    std::optional<int64_t> Backward(int64_t Index, int64_t Anchor, int64_t AnchorPosition);
-    std::optional<int64_t> Forward(int64_t Index);
+    int64_t Backward(int64_t Index, int64_t Anchor, int64_t AnchorPosition);
+    int64_t Forward(int64_t Index);
     // Where the stretch of the picture entry at Index ends: the next positioned entry (its index and
-    // position), or the end of the list and of the file.
+    // position), or the end of the list and of the file; Index kNowhere when it cannot be found.
     struct TEnd {
         int64_t Index;
         int64_t Position;
     };
-    std::optional<TEnd> PictureEnd(int64_t Index);
+    TEnd PictureEnd(int64_t Index);
     bool EmitSequence(int64_t Index, int64_t Position);
     void EmitGop(int64_t Index, int64_t Position);
     void EmitPicture(int64_t Index, const THeaderRecord& Entry, int64_t Position);
@@ -147,6 +155,7 @@ class TListFeeder {
     int64_t FCursor = 0;         // where a forward search for the next entry starts
     int64_t FAheadIndex = -1;    // an entry resolved ahead for a picture's end
     int64_t FAheadPosition = 0;
+    THeaderRecord FAheadEntry;
     TRun FRun;
     int64_t FFailedEntry = -1;
 };
@@ -157,40 +166,43 @@ TFeedOutcome TListFeeder::Run() {
     }
     const int64_t count = FHeaders.size();
     for (int64_t i = 0; i < count && FFailedEntry < 0; ++i) {
-        const THeaderRecord entry = FHeaders[i];
-        const EEntry kind = Classify(entry);
-        if (StartCodeOf(kind) < 0) {
+        if (!MayHavePosition(FHeaders.Kind(i))) {
             continue;  // extensions go with their header; the other entries carry nothing counted
         }
-        const std::optional<int64_t> position = PositionOf(i, entry);
-        if (!position) {
+        const THeaderRecord entry = i == FAheadIndex ? FAheadEntry : FHeaders[i];
+        const EEntry kind = Classify(entry);
+        if (StartCodeOf(kind) < 0) {
+            continue;  // a foreign start code listed under a record's kind
+        }
+        const int64_t position = PositionOf(i, entry);
+        if (position == kNowhere) {
             FFailedEntry = i;
             break;
         }
-        FlushForeign(*position);
+        FlushForeign(position);
         switch (kind) {
             case EEntry::Sequence:
-                if (!EmitSequence(i, *position)) {
+                if (!EmitSequence(i, position)) {
                     FFailedEntry = i;
                 }
                 break;
             case EEntry::Gop:
-                EmitGop(i, *position);
+                EmitGop(i, position);
                 break;
             case EEntry::Picture: {
-                EmitPicture(i, entry, *position);
-                const std::optional<TEnd> end = PictureEnd(i);
-                if (!end) {
+                EmitPicture(i, entry, position);
+                const TEnd end = PictureEnd(i);
+                if (end.Index == kNowhere) {
                     FFailedEntry = i;
                     break;
                 }
-                FlushForeign(end->Position);
-                FObserver.OnPictureEnd(end->Position);
-                i = end->Index - 1;  // the entries before the next positioned one carry nothing more
+                FlushForeign(end.Position);
+                FObserver.OnPictureEnd(end.Position);
+                i = end.Index - 1;  // the entries before the next positioned one carry nothing more
                 break;
             }
             default:
-                FObserver.OnSequenceEnd(*position);
+                FObserver.OnSequenceEnd(position);
                 break;
         }
     }
@@ -203,20 +215,20 @@ TFeedOutcome TListFeeder::Run() {
     return {};
 }
 
-std::optional<int64_t> TListFeeder::PositionOf(int64_t Index, const THeaderRecord& Entry) {
+int64_t TListFeeder::PositionOf(int64_t Index, const THeaderRecord& Entry) {
     if (Index == FAheadIndex) {
         return FAheadPosition;
     }
-    const std::optional<int64_t> position = Resolve(Index, Entry);
-    if (!position || *position <= FLastPosition) {
-        return std::nullopt;
+    const int64_t position = Resolve(Index, Entry);
+    if (position <= FLastPosition) {
+        return kNowhere;  // not found, or not after the entry before it
     }
-    FLastPosition = *position;
-    FCursor = *position + 4;
+    FLastPosition = position;
+    FCursor = position + 4;
     return position;
 }
 
-std::optional<int64_t> TListFeeder::Resolve(int64_t Index, const THeaderRecord& Entry) {
+int64_t TListFeeder::Resolve(int64_t Index, const THeaderRecord& Entry) {
     if (Classify(Entry) == EEntry::Picture && !PointsAtSequence(CodingTypeOf(Entry))) {
         return RecordedPositionOf(Entry);
     }
@@ -257,7 +269,7 @@ const TListFeeder::TRun& TListFeeder::RunAt(int64_t Index) {
     return FRun;
 }
 
-std::optional<int64_t> TListFeeder::Backward(int64_t Index, int64_t Anchor, int64_t AnchorPosition) {
+int64_t TListFeeder::Backward(int64_t Index, int64_t Anchor, int64_t AnchorPosition) {
     // Only headers stand between the entry and the anchor: their start codes are matched one by one
     // going back, which reads a few hundred bytes.
     int64_t before = AnchorPosition;
@@ -270,36 +282,40 @@ std::optional<int64_t> TListFeeder::Backward(int64_t Index, int64_t Anchor, int6
         do {
             code = FWindow.PreviousStartCode(before);
             if (!code) {
-                return std::nullopt;
+                return kNowhere;
             }
             before = code->Position;
         } while (!IsListedCode(code->Value));
         if (code->Value != expected) {
-            return std::nullopt;
+            return kNowhere;
         }
     }
     return before;
 }
 
-std::optional<int64_t> TListFeeder::Forward(int64_t Index) {
+int64_t TListFeeder::Forward(int64_t Index) {
     const std::optional<TStartCodeAt> code = FWindow.NextStartCode(FCursor, IsListedCode);
     if (!code || code->Value != StartCodeOf(Classify(FHeaders[Index]))) {
-        return std::nullopt;
+        return kNowhere;
     }
     return code->Position;
 }
 
-std::optional<TListFeeder::TEnd> TListFeeder::PictureEnd(int64_t Index) {
+TListFeeder::TEnd TListFeeder::PictureEnd(int64_t Index) {
     for (int64_t j = Index + 1; j < FHeaders.size(); ++j) {
+        if (!MayHavePosition(FHeaders.Kind(j))) {
+            continue;
+        }
         const THeaderRecord entry = FHeaders[j];
         if (StartCodeOf(Classify(entry)) >= 0) {
-            const std::optional<int64_t> position = PositionOf(j, entry);
-            if (!position) {
-                return std::nullopt;
+            const int64_t position = PositionOf(j, entry);
+            if (position == kNowhere) {
+                return TEnd{kNowhere, 0};
             }
             FAheadIndex = j;
-            FAheadPosition = *position;
-            return TEnd{j, *position};
+            FAheadPosition = position;
+            FAheadEntry = entry;
+            return TEnd{j, position};
         }
     }
     return TEnd{FHeaders.size(), FWindow.FileSize()};
