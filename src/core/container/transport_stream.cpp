@@ -279,8 +279,9 @@ void TTransportStreamSource::TakePacket(const TTransportPacket& Packet) {
             Message("PES packet cut short: " + std::to_string(FPesLength - FPesBytes) + " bytes missing" +
                     AtOffset());
         }
-        // Everything before this packet is delivered: its payload starts at FPosition, and starting
-        // again here repeats what follows (the counter is taken as it comes, as it is here).
+        // Everything before this packet is delivered, so its payload starts at FPosition. A source
+        // started here knows no counter yet and takes this packet's, as this one does after a gap:
+        // it delivers what follows the same.
         if (FIndex != nullptr) {
             FIndex->Note(FPosition, FReader.Offset() - FReader.PacketSize());
         }
