@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -16,12 +14,15 @@
 
 #include "io/file_lock.h"
 #include "io/start_code_scan.h"
+#include "support/random_stream.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
 namespace {
 
+using test::RandomStream;
 using test::TempDir;
+using test::TestSeed;
 using test::WriteFileBytes;
 
 // The reader as plainly as it can be written: bit by bit and byte by byte over memory, with the
@@ -131,42 +132,9 @@ class TReferenceReader {
     int64_t FNextFill = 0;
 };
 
-// A fresh seed each run, printed so that a failure can be replayed with VELMORA_TEST_SEED=N.
-uint32_t TestSeed() {
-    const char* given = std::getenv("VELMORA_TEST_SEED");
-    const uint32_t seed =
-        given ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
-    std::printf("random seed %u\n", seed);
-    return seed;
-}
-
 int CountOpenDescriptors() {
     return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
                                           std::filesystem::directory_iterator()));
-}
-
-// Random bytes rich in zeros, 00 00 01 prefixes and runs of zeros, so that prefixes land on every
-// possible place relative to block and buffer edges.
-// Sparse streams have long stretches without any zero byte, as coded slice data has.
-std::vector<uint8_t> RandomStream(std::mt19937& rng, size_t size, bool sparse = false) {
-    std::vector<uint8_t> data;
-    std::uniform_int_distribution<int> pick(0, sparse ? 2999 : 99);
-    while (data.size() < size) {
-        const int p = pick(rng);
-        if (p < 8) {
-            data.insert(data.end(), {0, 0, 1});
-        } else if (p < 12) {
-            data.insert(data.end(), {0, 0, 0, 0, 1});
-        } else if (p < 30) {
-            data.push_back(0);
-        } else if (p < 35) {
-            data.push_back(1);
-        } else {
-            data.push_back(static_cast<uint8_t>(sparse ? 2 + rng() % 254 : rng()));
-        }
-    }
-    data.resize(size);
-    return data;
 }
 
 TEST(StartCodeScan, BlockSearchesAgreeWithByteByByteSearch) {

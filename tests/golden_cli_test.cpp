@@ -84,7 +84,8 @@ TEST(GoldenCli, EveryCaseHasAGoldenFileAndEveryGoldenFileACase) {
     ASSERT_FALSE(listed.empty());
     for (const auto& entry : std::filesystem::directory_iterator(kGoldenDir)) {
         const std::string name = entry.path().filename().string();
-        if (name != "cases" && name != "update-golden" && name != "README.md") {
+        // statistics/ holds files its own script computes from the definitions, not command outputs.
+        if (name != "cases" && name != "update-golden" && name != "README.md" && name != "statistics") {
             EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name << " has no case";
         }
     }

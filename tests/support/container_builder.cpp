@@ -1,5 +1,6 @@
 #include "support/container_builder.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "container/psi_sections.h"
@@ -161,6 +162,108 @@ TBytes WithTimestampPrefixes(const TBytes& Packets) {
     for (size_t at = 0; at + 188 <= Packets.size(); at += 188) {
         out.insert(out.end(), {0x00, 0x00, 0x00, static_cast<uint8_t>(at / 188)});
         out.insert(out.end(), Packets.begin() + at, Packets.begin() + at + 188);
+    }
+    return out;
+}
+
+namespace {
+
+// Packets that must follow garbage before more may come: the sync byte found after it is believed
+// once the two packets after it have theirs.
+constexpr int kSyncPackets = 3;
+
+int Pick(std::mt19937& Random, int Low, int High) {
+    return std::uniform_int_distribution<int>(Low, High)(Random);
+}
+
+void Append(TBytes& Out, const TBytes& More) {
+    Out.insert(Out.end(), More.begin(), More.end());
+}
+
+}  // namespace
+
+TBytes RandomProgramStream(const TBytes& Video, std::mt19937& Random) {
+    TBytes out = PackHeader(2);
+    for (size_t at = 0; at < Video.size();) {
+        // One draw per statement, so that a replay does not depend on the order of evaluation.
+        const size_t size = std::min<size_t>(static_cast<size_t>(Pick(Random, 1, 3000)), Video.size() - at);
+        const int stuffing = Pick(Random, 0, 30);
+        const bool dts = Pick(Random, 0, 1) == 1;
+        Append(out, PesPacket(0xE0, TBytes(Video.begin() + at, Video.begin() + at + size),
+                              {.Stuffing = stuffing, .Dts = dts}));
+        at += size;
+        Append(out, PesPacket(0xC0, TBytes(static_cast<size_t>(Pick(Random, 1, 500)), 0x55)));
+        if (Pick(Random, 0, 2) == 0) {
+            Append(out, PackHeader(2, Pick(Random, 0, 7)));
+        }
+    }
+    return out;
+}
+
+TBytes RandomTransportStream(const TBytes& Video, std::mt19937& Random, bool Damage, TBytes* Delivered) {
+    enum TDamage { kNone, kLost, kTwice, kScrambled, kGarbage };
+    uint8_t patCc = 0, pmtCc = 0, cc = 0, audioCc = 0;
+    TBytes out = TsPackets(0, patCc, WithPointerField(PatSection({{1, kRandomPmtPid}})));
+    Append(out, TsPackets(kRandomPmtPid, pmtCc,
+                          WithPointerField(PmtSection(1, kRandomVideoPid,
+                                                      {{0x02, kRandomVideoPid}, {0x03, kRandomAudioPid}}))));
+    TBytes delivered;
+    int packetsSinceGarbage = 0;
+    for (size_t piece = 0; piece < Video.size();) {
+        const size_t size =
+            std::min<size_t>(static_cast<size_t>(Pick(Random, 1, 3000)), Video.size() - piece);
+        const int stuffing = Pick(Random, 0, 30);
+        const bool unbounded = Pick(Random, 0, 1) == 1;
+        const TBytes pes = PesPacket(0xE0, TBytes(Video.begin() + piece, Video.begin() + piece + size),
+                                     {.Stuffing = stuffing, .Unbounded = unbounded});
+        const size_t header = pes.size() - size;
+        piece += size;
+        bool dropRest = false;
+        for (size_t at = 0; at < pes.size();) {
+            const size_t n = std::min<size_t>(static_cast<size_t>(Pick(Random, 1, 184)), pes.size() - at);
+            const int adaptation = n == 184 ? -1 : static_cast<int>(183 - n);
+            if (Pick(Random, 0, 4) == 0) {
+                Append(out, TsPacket(kRandomVideoPid, cc, false, {}, 183));  // adaptation only: no count
+            }
+            const TBytes packet = TsPacket(kRandomVideoPid, cc, at == 0,
+                                           TBytes(pes.begin() + at, pes.begin() + at + n), adaptation);
+            const int pick = Damage ? Pick(Random, 0, 39) : -1;
+            // A lost packet holding header bytes would leave the payload's start unknown.
+            const TDamage damage = pick == 0   ? (at >= header ? kLost : kNone)
+                                   : pick == 1 ? kTwice
+                                   : pick == 2 ? kScrambled
+                                   : pick == 3 && packetsSinceGarbage > kSyncPackets ? kGarbage
+                                                                                     : kNone;
+            if (damage == kScrambled) {
+                TBytes scrambled = packet;
+                scrambled[3] |= 0x80;
+                Append(out, scrambled);
+                dropRest = true;
+            } else if (damage != kLost) {
+                Append(out, packet);
+            }
+            if (damage == kTwice) {
+                Append(out, packet);
+            }
+            ++packetsSinceGarbage;
+            if (damage == kGarbage) {
+                out.insert(out.end(), static_cast<size_t>(Pick(Random, 1, 300)), 0x00);
+                packetsSinceGarbage = 0;
+            }
+            if (damage != kLost && !dropRest && at + n > header) {
+                const size_t from = std::max(at, header);
+                delivered.insert(delivered.end(), pes.begin() + from, pes.begin() + at + n);
+            }
+            cc = (cc + 1) & 0x0F;
+            at += n;
+            if (Pick(Random, 0, 3) == 0) {
+                Append(out, TsPacket(kRandomAudioPid, audioCc, false, TBytes(184, 0x55)));
+                audioCc = (audioCc + 1) & 0x0F;
+            }
+        }
+    }
+    if (Delivered != nullptr) {
+        *Delivered = std::move(delivered);
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -53,5 +54,23 @@ TBytes WithPointerField(const TBytes& Section);
 TBytes WithTimestampPrefixes(const TBytes& Packets);
 
 TBytes operator+(TBytes A, const TBytes& B);
+
+// The PIDs of the random transport streams below: program map table, video, audio.
+inline constexpr uint16_t kRandomPmtPid = 0x1000;
+inline constexpr uint16_t kRandomVideoPid = 0x0100;
+inline constexpr uint16_t kRandomAudioPid = 0x0101;
+
+// An MPEG-2 program stream of Video cut into PES packets of 1 to 3000 bytes with random header
+// stuffing and time stamps, audio packets and now and then a pack header between them.
+TBytes RandomProgramStream(const TBytes& Video, std::mt19937& Random);
+
+// A transport stream of Video: program tables, then PES packets of 1 to 3000 bytes (bounded or not)
+// over TS packets of random payload sizes, with adaptation-only and audio packets between. With
+// Damage, video packets are also lost (only ones past a PES header), sent twice or scrambled, and
+// zero bytes stand between packets now and then; Delivered (when given) receives the video such a
+// stream gives back: without the lost packets' bytes, and without the rest of a PES packet from a
+// scrambled packet on.
+TBytes RandomTransportStream(const TBytes& Video, std::mt19937& Random, bool Damage,
+                             TBytes* Delivered = nullptr);
 
 }  // namespace velmora::test

@@ -42,7 +42,7 @@ TContainerInfo ProbeContainer(int Fd, const std::string& FileName) {
             info.Streams.push_back({});
             break;
         case TContainerKind::ProgramStream: {
-            TProgramStreamSource walker(Fd, info.Format.FirstPacket, FileName, -1, nullptr);
+            TProgramStreamSource walker(Fd, {0, info.Format.FirstPacket}, FileName, -1, nullptr);
             walker.Walk(info.Format.FirstPacket + kVideoProbeBytes);
             for (const uint8_t id : walker.VideoStreamIds()) {
                 info.Streams.push_back({id, 0, 0});
@@ -63,15 +63,15 @@ TContainerInfo ProbeContainer(int Fd, const std::string& FileName) {
 }
 
 std::unique_ptr<IByteSource> OpenVideoSource(int Fd, const std::string& FileName, const TContainerInfo& Info,
-                                             size_t Index, TContainerLog Log) {
+                                             size_t Index, TSourceLog Log) {
     const TVideoStream& stream = Info.Streams.at(Index);
     switch (Info.Format.Kind) {
         case TContainerKind::ProgramStream:
-            return std::make_unique<TProgramStreamSource>(Fd, Info.Format.FirstPacket, FileName, stream.Id,
-                                                          std::move(Log));
+            return std::make_unique<TProgramStreamSource>(Fd, TRestartPoint{0, Info.Format.FirstPacket},
+                                                          FileName, stream.Id, std::move(Log));
         case TContainerKind::TransportStream:
-            return std::make_unique<TTransportStreamSource>(Fd, Info.Format.FirstPacket, FileName,
-                                                            Info.Format.PacketSize,
+            return std::make_unique<TTransportStreamSource>(Fd, TRestartPoint{0, Info.Format.FirstPacket},
+                                                            FileName, Info.Format.PacketSize,
                                                             static_cast<uint16_t>(stream.Id), std::move(Log));
         case TContainerKind::Elementary:
         case TContainerKind::Unknown:

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "container/byte_source.h"
+#include "container/container_error.h"
 #include "container/container_format.h"
+#include "io/byte_source.h"
 #include "io/file_handle.h"
 
 namespace velmora {
@@ -35,7 +36,7 @@ TContainerInfo ProbeContainer(int Fd, const std::string& FileName);
 // A source of the elementary stream of Info.Streams[Index] (which must exist) read from Fd, from its
 // first byte; messages on gaps and damage go to Log. Any number of sources may read one descriptor.
 std::unique_ptr<IByteSource> OpenVideoSource(int Fd, const std::string& FileName, const TContainerInfo& Info,
-                                             size_t Index, TContainerLog Log);
+                                             size_t Index, TSourceLog Log);
 
 // "stream id 0xE0", "PID 256 (0x0100), program 1" or "elementary stream".
 std::string DescribeVideoStream(TContainerKind Kind, const TVideoStream& Stream);

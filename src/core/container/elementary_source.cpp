@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "container/container_error.h"
 #include "io/file_handle.h"
 #include "io/system_error.h"
 

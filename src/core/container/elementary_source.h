@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "container/byte_source.h"
+#include "io/byte_source.h"
 
 namespace velmora {
 

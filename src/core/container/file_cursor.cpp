@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "container/byte_source.h"
+#include "container/container_error.h"
 #include "io/file_handle.h"
 #include "io/system_error.h"
 

@@ -18,9 +18,12 @@ bool IsSystemStartCode(const uint8_t* D) {
 
 }  // namespace
 
-TProgramStreamSource::TProgramStreamSource(int Fd, int64_t Offset, std::string FileName, int32_t StreamId,
-                                           TContainerLog Log)
-    : FCursor(Fd, Offset, std::move(FileName)), FStreamId(StreamId), FLog(std::move(Log)) {}
+TProgramStreamSource::TProgramStreamSource(int Fd, TRestartPoint From, std::string FileName, int32_t StreamId,
+                                           TSourceLog Log)
+    : FCursor(Fd, From.FileOffset, std::move(FileName)),
+      FStreamId(StreamId),
+      FLog(std::move(Log)),
+      FPosition(From.EsOffset) {}
 
 void TProgramStreamSource::Message(const std::string& Text) const {
     if (FLog) {
@@ -96,6 +99,9 @@ bool TProgramStreamSource::NextPayload() {
             FEnded = true;
         } else if (video && id == FStreamId && payload > 0) {
             FPayloadLeft = payload;
+            if (FIndex != nullptr) {
+                FIndex->Note(FPosition, FUnitOffset);
+            }
             return true;
         } else if (video) {
             FCursor.Skip(payload);
@@ -155,6 +161,7 @@ bool TProgramStreamSource::NextUnit(bool& Video, uint8_t& StreamId, int64_t& Pay
             continue;
         }
         FCursor.Ensure(static_cast<int32_t>(std::min<int64_t>(total, kMaxPesHeaderLength)));
+        FUnitOffset = FCursor.Offset();
         TPesHeader header;
         const int32_t size = static_cast<int32_t>(std::min<int64_t>(FCursor.Available(), total));
         const TPesParse parsed = ParsePesHeader(FCursor.Data(), size, header);

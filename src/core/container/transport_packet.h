@@ -36,7 +36,20 @@ class TTransportPacketReader {
     // last packet cut short were left.
     bool Next(TTransportPacket& Packet);
     int32_t TrailingBytes() const { return FTrailing; }
-    // File offset of the next packet.
+    // The packets lying whole in the buffer after the one handed out last, for a caller that walks
+    // the common packets itself: the first byte of the first (its prefix included) and their count,
+    // which may be 0. Valid until the next call of Next or PassPackets.
+    const uint8_t* BufferedPackets(int32_t& Count) {
+        FCursor.Advance(FPending);
+        FPending = 0;
+        Count = FCursor.Available() / FPacketSize;
+        return FCursor.Data();
+    }
+    // Passes the first Count of the buffered packets, as Next would have; their bytes stay readable
+    // until the next call of Next.
+    void PassPackets(int32_t Count) { FCursor.Advance(Count * FPacketSize); }
+    int32_t PacketSize() const { return FPacketSize; }
+    // File offset of the next packet (the one after the packet Next handed out last).
     int64_t Offset() const { return FCursor.Offset() + FPending; }
 
   private:

@@ -104,9 +104,12 @@ std::vector<TTransportVideo> ListTransportVideo(int Fd, int64_t Offset, const st
     return videos;
 }
 
-TTransportStreamSource::TTransportStreamSource(int Fd, int64_t Offset, std::string FileName,
-                                               int32_t PacketSize, uint16_t Pid, TContainerLog Log)
-    : FReader(Fd, Offset, std::move(FileName), PacketSize), FPid(Pid), FLog(std::move(Log)) {}
+TTransportStreamSource::TTransportStreamSource(int Fd, TRestartPoint From, std::string FileName,
+                                               int32_t PacketSize, uint16_t Pid, TSourceLog Log)
+    : FReader(Fd, From.FileOffset, std::move(FileName), PacketSize),
+      FPid(Pid),
+      FLog(std::move(Log)),
+      FPosition(From.EsOffset) {}
 
 void TTransportStreamSource::Message(const std::string& Text) const {
     if (FLog) {
@@ -117,8 +120,11 @@ void TTransportStreamSource::Message(const std::string& Text) const {
 int64_t TTransportStreamSource::Read(uint8_t* Data, int64_t Count) {
     int64_t done = 0;
     while (done < Count) {
-        if (FPendingSize == 0 && !NextPayload()) {
-            break;
+        if (FPendingSize == 0) {
+            done += TakeCommonPackets(Data + done, Count - done);
+            if (FPendingSize == 0 && (done == Count || !NextPayload())) {
+                break;
+            }
         }
         const int32_t n = static_cast<int32_t>(std::min<int64_t>(FPendingSize, Count - done));
         std::memcpy(Data + done, FPending, static_cast<size_t>(n));
@@ -133,8 +139,11 @@ int64_t TTransportStreamSource::Read(uint8_t* Data, int64_t Count) {
 int64_t TTransportStreamSource::Skip(int64_t Count) {
     int64_t done = 0;
     while (done < Count) {
-        if (FPendingSize == 0 && !NextPayload()) {
-            break;
+        if (FPendingSize == 0) {
+            done += TakeCommonPackets(nullptr, Count - done);
+            if (FPendingSize == 0 && (done == Count || !NextPayload())) {
+                break;
+            }
         }
         const int32_t n = static_cast<int32_t>(std::min<int64_t>(FPendingSize, Count - done));
         FPending += n;
@@ -142,6 +151,65 @@ int64_t TTransportStreamSource::Skip(int64_t Count) {
         done += n;
         FPosition += n;
     }
+    return done;
+}
+
+int64_t TTransportStreamSource::TakeCommonPackets(uint8_t* Data, int64_t Count) {
+    // Only inside a PES packet whose header is read, with the counter known: then a packet in order
+    // needs nothing but its payload taken.
+    if (!FInPes || !FHeaderKnown || !FHaveContinuity || FScrambledRun != 0 || FEnded) {
+        return 0;
+    }
+    int32_t packets = 0;
+    const uint8_t* at = FReader.BufferedPackets(packets);
+    const int32_t stride = FReader.PacketSize();
+    at += stride - TTransportPacketReader::kPacketSize;  // the sync byte
+    const uint8_t pidHigh = static_cast<uint8_t>(FPid >> 8);
+    const uint8_t pidLow = static_cast<uint8_t>(FPid);
+    int64_t done = 0;
+    int32_t passed = 0;
+    for (; passed < packets && done < Count; ++passed, at += stride) {
+        if (at[0] != TTransportPacketReader::kSyncByte) {
+            break;
+        }
+        // Another PID's packet is passed whatever its flags, as NextPayload passes it.
+        if ((at[1] & 0x1F) != pidHigh || at[2] != pidLow) {
+            continue;
+        }
+        // No transport error, no unit start, not scrambled, the next counter value.
+        const uint8_t flags = at[3];
+        if ((at[1] & 0xC0) != 0 || (flags & 0xC0) != 0 || (flags & 0x0F) != ((FContinuity + 1) & 0x0F)) {
+            break;
+        }
+        int32_t begin = 4;
+        if ((flags & 0x30) != 0x10) {
+            // An adaptation field before a payload, announcing no discontinuity.
+            if ((flags & 0x30) != 0x30) {
+                break;
+            }
+            begin = 5 + at[4];
+            if (begin >= TTransportPacketReader::kPacketSize || (at[4] > 0 && (at[5] & 0x80) != 0)) {
+                break;
+            }
+        }
+        const int32_t size = TTransportPacketReader::kPacketSize - begin;
+        if (FPesBytes < FPayloadStart || (FPesLength > 0 && FPesBytes + size > FPesLength)) {
+            break;
+        }
+        FContinuity = static_cast<uint8_t>(flags & 0x0F);
+        FPesBytes += size;
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(size, Count - done));
+        if (Data != nullptr) {
+            std::memcpy(Data + done, at + begin, static_cast<size_t>(n));
+        }
+        done += n;
+        if (n < size) {
+            FPending = at + begin + n;
+            FPendingSize = size - n;
+        }
+    }
+    FReader.PassPackets(passed);
+    FPosition += done;
     return done;
 }
 
@@ -210,6 +278,12 @@ void TTransportStreamSource::TakePacket(const TTransportPacket& Packet) {
         if (FInPes && FPesLength > 0 && FPesBytes < FPesLength && !FGapInPes) {
             Message("PES packet cut short: " + std::to_string(FPesLength - FPesBytes) + " bytes missing" +
                     AtOffset());
+        }
+        // Everything before this packet is delivered, so its payload starts at FPosition. A source
+        // started here knows no counter yet and takes this packet's, as this one does after a gap:
+        // it delivers what follows the same.
+        if (FIndex != nullptr) {
+            FIndex->Note(FPosition, FReader.Offset() - FReader.PacketSize());
         }
         FInPes = true;
         FHeaderKnown = false;

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "container/byte_source.h"
 #include "container/pes_header.h"
 #include "container/transport_packet.h"
+#include "container/video_index.h"
+#include "io/byte_source.h"
 
 namespace velmora {
 
@@ -27,17 +28,26 @@ std::vector<TTransportVideo> ListTransportVideo(int Fd, int64_t Offset, const st
 
 class TTransportStreamSource : public IByteSource {
   public:
-    // Delivers the PES payload carried by the packets of Pid in the file Fd (borrowed), whose first
-    // packet is at Offset.
-    TTransportStreamSource(int Fd, int64_t Offset, std::string FileName, int32_t PacketSize, uint16_t Pid,
-                           TContainerLog Log);
+    // Delivers the PES payload carried by the packets of Pid in the file Fd (borrowed) from the
+    // packet at From (the file's first at elementary offset 0).
+    TTransportStreamSource(int Fd, TRestartPoint From, std::string FileName, int32_t PacketSize, uint16_t Pid,
+                           TSourceLog Log);
 
     int64_t Read(uint8_t* Data, int64_t Count) override;
     int64_t Skip(int64_t Count) override;
     int64_t Position() const override { return FPosition; }
     int64_t FileOffset() const override { return FReader.Offset(); }
+    // Passes the packet starting each PES packet of the PID met from now on to Index (borrowed;
+    // nullptr: none).
+    void RecordRestartPoints(TVideoIndex* Index) { FIndex = Index; }
 
   private:
+    // Delivers (copies to Data, or passes over when Data is null) up to Count bytes from the packets
+    // lying whole in the buffer, as long as they are the common case: the PID's packets continuing
+    // the PES packet in progress in order, or other PIDs' packets. Stops at the first packet that
+    // needs a closer look, which NextPayload then takes. Leaves the rest of a packet pending when
+    // Count ends inside it.
+    int64_t TakeCommonPackets(uint8_t* Data, int64_t Count);
     // Moves to the next packet of the PID with payload to deliver; false at the end of the file.
     bool NextPayload();
     void TakePacket(const TTransportPacket& Packet);
@@ -49,11 +59,12 @@ class TTransportStreamSource : public IByteSource {
 
     TTransportPacketReader FReader;
     uint16_t FPid;
-    TContainerLog FLog;
+    TSourceLog FLog;
     int64_t FPosition = 0;
     const uint8_t* FPending = nullptr;  // payload bytes of the current packet not yet delivered
     int32_t FPendingSize = 0;
     bool FEnded = false;
+    TVideoIndex* FIndex = nullptr;
 
     bool FHaveContinuity = false;
     uint8_t FContinuity = 0;

@@ -33,7 +33,7 @@ int64_t CopySource(IByteSource& Source, int64_t Count, TOutputFile& Out) {
 }
 
 TExtractResult ExtractVideoStream(int Fd, const std::string& FileName, const TContainerInfo& Info,
-                                  size_t Index, const std::string& Target, TContainerLog Log) {
+                                  size_t Index, const std::string& Target, TSourceLog Log) {
     TExtractResult result;
     if (SameFile(FileName, Target)) {
         result.Error = "the output file is the input file " + FileName;

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "container/byte_source.h"
 #include "container/container_file.h"
+#include "io/byte_source.h"
 
 namespace velmora {
 
@@ -23,6 +23,6 @@ struct TExtractResult {
 // Writes the elementary stream of Info.Streams[Index] of the open file Fd to Target, which is replaced
 // only once the whole stream is written; Log receives the demultiplexer's messages.
 TExtractResult ExtractVideoStream(int Fd, const std::string& FileName, const TContainerInfo& Info,
-                                  size_t Index, const std::string& Target, TContainerLog Log);
+                                  size_t Index, const std::string& Target, TSourceLog Log);
 
 }  // namespace velmora

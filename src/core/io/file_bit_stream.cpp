@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "io/file_lock.h"
 #include "io/read_ahead.h"
+#include "io/source_blocks.h"
 #include "io/start_code_scan.h"
 #include "io/system_error.h"
 
@@ -25,19 +27,25 @@ constexpr int32_t kNearBytes = 16;
 }  // namespace
 
 TFileBitStream::TFileBitStream(const std::string& FileName, int32_t BufferSize)
+    : TFileBitStream(FileName, BufferSize, nullptr, nullptr) {}
+
+TFileBitStream::TFileBitStream(const std::string& FileName, int32_t BufferSize,
+                               const TByteSourceFactory& MakeSource, TSourceLog OnSourceMessage)
     : FBufferSize(std::max<int32_t>(BufferSize, 0)),
-      FBuffer(static_cast<uint8_t*>(
-          AllocateHugePageBacked(static_cast<size_t>(std::max<int32_t>(BufferSize, 1))))) {
+      // Room for the bytes behind a block that a source's blocks carry.
+      FBuffer(static_cast<uint8_t*>(AllocateHugePageBacked(
+          static_cast<size_t>(std::max<int32_t>(BufferSize, 1)) + TSourceBlocks::kTail))),
+      FOnSourceMessage(std::move(OnSourceMessage)) {
     FData = FBuffer.get();
     FRefillCount = 0;
-    Open(FileName);
+    Open(FileName, MakeSource);
 }
 
 TFileBitStream::~TFileBitStream() {
     CloseFile();
 }
 
-void TFileBitStream::Open(const std::string& FileName) {
+void TFileBitStream::Open(const std::string& FileName, const TByteSourceFactory& MakeSource) {
     // Non-blocking so that a FIFO chosen by mistake cannot stall the open; only regular files pass.
     // The first sentence is the one users and scripts know; the reason follows it.
     const auto refuse = [&](const std::string& reason) {
@@ -60,6 +68,19 @@ void TFileBitStream::Open(const std::string& FileName) {
     }
     ::fcntl(FFile.Fd(), F_SETFL, ::fcntl(FFile.Fd(), F_GETFL) & ~O_NONBLOCK);
     FFileSize = info.st_size;
+    if (MakeSource) {
+        try {
+            auto blocks = std::make_unique<TSourceBlocks>(FBufferSize);
+            std::unique_ptr<IByteSource> source = MakeSource(FFile.Fd(), blocks->Log());
+            if (source) {
+                blocks->Attach(std::move(source));
+                FSource = std::move(blocks);
+            }
+        } catch (const EByteSourceError&) {
+            CloseFile();
+            throw EParserFileException("Unable to read from file " + FileName + ".");
+        }
+    }
     FBytePos = 0;
     FBitsLeft = 8;
     FDataSize = 0;
@@ -73,22 +94,47 @@ void TFileBitStream::Open(const std::string& FileName) {
 
 TFileBitStream::TBlock TFileBitStream::ReadBlock(int64_t Offset) {
     // From the second buffer on, the file is read ahead on a second thread where a second processor
-    // can run it; a run that needs one buffer (a cache answers, the first GOP) starts no thread.
+    // can run it; a run that needs one buffer (a cache answers, the first GOP) starts no thread. A
+    // source is read there too, so that demultiplexing overlaps the scan.
     if (!FReadAhead && Offset == FBufferSize) {
-        FReadAhead = StartReadAhead(FFile.Fd(), Offset, FBufferSize);
+        if (!FSource) {
+            FReadAhead = StartReadAhead(FFile.Fd(), Offset, FBufferSize);
+        } else if (ReadAheadPays()) {
+            try {
+                FReadAhead = std::make_unique<TReadAhead>(
+                    FBufferSize, TSourceBlocks::kTail,
+                    [blocks = FSource.get()](uint8_t* Data, TReadAhead::TBlock& Block) {
+                        blocks->Fill(Data, Block);
+                    });
+            } catch (const std::system_error&) {
+                FReadAhead.reset();
+            }
+        }
     }
     if (FReadAhead) {
-        const TReadAhead::TBlock block = FReadAhead->Next();
-        return {block.Data, block.Size};
+        const TReadAhead::TBlock& block = FReadAhead->Next();
+        return {block.Data, block.Size, block.Tail, block.FileEnd, block.Notes};
+    }
+    if (FSource) {
+        TReadAhead::TBlock block;
+        FSource->Fill(FBuffer.get(), block);
+        return {FBuffer.get(), block.Size, block.Tail, block.FileEnd, std::move(block.Notes)};
     }
     const int64_t got = FFile.ReadAt(FBuffer.get(), FBufferSize, Offset).Count;
-    return {FBuffer.get(), static_cast<int32_t>(got)};
+    return {FBuffer.get(), static_cast<int32_t>(got), 0, Offset + got, {}};
 }
 
 bool TFileBitStream::Refill() {
     ++FRefillCount;
     const int64_t offset = FBufferOffset + FDataSize;
-    const TBlock block = ReadBlock(offset);
+    TBlock block = ReadBlock(offset);
+    // A stopped read-ahead hands out empty blocks that know no file offset.
+    FFileEnd = std::max(FFileEnd, block.FileEnd);
+    for (const std::string& note : block.Notes) {
+        if (FOnSourceMessage) {
+            FOnSourceMessage(note);
+        }
+    }
     if (block.Size <= 0) {
         FEof = true;
         return false;
@@ -96,6 +142,7 @@ bool TFileBitStream::Refill() {
     FData = block.Data;
     FBufferOffset = offset;
     FDataSize = block.Size;
+    FTail = block.Tail;
     return true;
 }
 
@@ -179,9 +226,15 @@ uint32_t TFileBitStream::PeekBits(int32_t Count) {
     uint8_t bytes[5] = {};
     const int inBuffer = std::min(need, FDataSize - FBytePos);
     std::memcpy(bytes, FData + FBytePos, inBuffer);
-    // Only a full buffer can have more data behind it; pread leaves the file offset alone.
-    if (inBuffer < need && FDataSize == FBufferSize && FFile.IsOpen()) {
-        FFile.ReadAt(bytes + inBuffer, need - inBuffer, FBufferOffset + FDataSize);
+    // Only a full buffer can have more data behind it: a source's block carries it, a file is read
+    // there with pread, which leaves the file offset alone.
+    if (inBuffer < need && FDataSize == FBufferSize) {
+        if (FSource) {
+            std::memcpy(bytes + inBuffer, FData + FDataSize,
+                        static_cast<size_t>(std::min(need - inBuffer, FTail)));
+        } else if (FFile.IsOpen()) {
+            FFile.ReadAt(bytes + inBuffer, need - inBuffer, FBufferOffset + FDataSize);
+        }
     }
     uint64_t bits = 0;
     for (int i = 0; i < need; ++i) {
@@ -292,10 +345,12 @@ uint64_t TFileBitStream::GetLastWriteTime() const {
 }
 
 void TFileBitStream::CloseFile() {
-    // The worker reads through the handle: it ends first. The buffer being read stays readable.
+    // The worker reads through the handle, and a source borrows it: both end first. The buffer being
+    // read stays readable; as over a closed file, a peek finds nothing behind it any more.
     if (FReadAhead) {
         FReadAhead->Stop();
     }
+    FSource.reset();
     FFile.Close();
 }
 

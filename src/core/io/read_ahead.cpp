@@ -42,10 +42,18 @@ std::unique_ptr<TReadAhead> StartReadAhead(int Fd, int64_t Offset, int32_t Block
 }
 
 TReadAhead::TReadAhead(int Fd, int64_t Offset, int32_t BlockSize)
-    : FFd(Fd),
-      FOffset(Offset),
-      FBlockSize(BlockSize < 1 ? 1 : BlockSize),
-      FRing(static_cast<uint8_t*>(AllocateHugePageBacked(static_cast<size_t>(FBlockSize) * kSlots))) {
+    : TReadAhead(BlockSize, 0, [Fd, Next = Offset, BlockSize](uint8_t* Data, TBlock& Block) mutable {
+          const int64_t got = ReadAt(Fd, Data, BlockSize < 1 ? 1 : BlockSize, Next).Count;
+          Next += got;
+          Block.Size = static_cast<int32_t>(got);
+          Block.FileEnd = Next;
+      }) {}
+
+TReadAhead::TReadAhead(int32_t BlockSize, int32_t TailRoom, TFill Fill)
+    : FBlockSize(BlockSize < 1 ? 1 : BlockSize),
+      FSlotSize(FBlockSize + (TailRoom < 0 ? 0 : TailRoom)),
+      FFill(std::move(Fill)),
+      FRing(static_cast<uint8_t*>(AllocateHugePageBacked(static_cast<size_t>(FSlotSize) * kSlots))) {
     FWorker = std::thread([this] { Work(); });
 }
 
@@ -54,7 +62,7 @@ TReadAhead::~TReadAhead() {
 }
 
 uint8_t* TReadAhead::Slot(int64_t Block) const {
-    return FRing.get() + static_cast<size_t>(Block % kSlots) * static_cast<size_t>(FBlockSize);
+    return FRing.get() + static_cast<size_t>(Block % kSlots) * static_cast<size_t>(FSlotSize);
 }
 
 void TReadAhead::Work() {
@@ -67,19 +75,23 @@ void TReadAhead::Work() {
         if (FStop.load(std::memory_order_acquire)) {
             return;
         }
-        const int64_t got = ReadAt(FFd, Slot(block), FBlockSize, FOffset + block * FBlockSize).Count;
-        FSizes[block % kSlots] = static_cast<int32_t>(got);
+        TBlock& filled = FBlocks[block % kSlots];
+        filled.Data = Slot(block);
+        filled.Size = 0;
+        filled.Tail = 0;
+        filled.Notes.clear();
+        FFill(Slot(block), filled);
         FProduced.store(block + 1, std::memory_order_release);
         FProduced.notify_one();
-        if (got < FBlockSize) {
+        if (filled.Size < FBlockSize) {
             return;
         }
     }
 }
 
-TReadAhead::TBlock TReadAhead::Next() {
+const TReadAhead::TBlock& TReadAhead::Next() {
     if (FEnded) {
-        return {};
+        return FEmpty;
     }
     // The reader is done with the block before: the worker may fill its slot again.
     FReleased.store(FNext, std::memory_order_release);
@@ -100,7 +112,7 @@ TReadAhead::TBlock TReadAhead::Next() {
         FProduced.wait(produced, std::memory_order_acquire);
         produced = FProduced.load(std::memory_order_acquire);
     }
-    const TBlock block{Slot(FNext), FSizes[FNext % kSlots]};
+    const TBlock& block = FBlocks[FNext % kSlots];
     ++FNext;
     FEnded = block.Size < FBlockSize;
     return block;
