@@ -281,6 +281,47 @@ TEST(CacheFile, LoadingNeverStampsTheCacheForAStreamChangedMeanwhile) {
         << "the touched stream is scanned again";
 }
 
+// A load sees less of the picture history than the scan did, so its frame count may differ; the cache
+// then takes the statistics of the load, which the next load finds again.
+TEST(CacheFile, ALoadThatCountsOtherwiseRewritesTheHeader) {
+    TempDir dir;
+    const std::string path = dir.File("clip.m2v");
+    TStreamBuilder b;
+    TSequenceHeaderFields sh;
+    sh.frame_rate_code = 4;  // 29.97: the pattern table decides the last half frame
+    b.SequenceHeader(sh).SequenceExtension().Gop();
+    // I, then a B picture that repeats its top field first, then a P picture: seven fields. The scan
+    // sees the B picture before the last one and rounds up; a load sees the last picture alone.
+    const struct {
+        uint32_t Type, TopFieldFirst, RepeatFirstField;
+    } pictures[] = {{1, 0, 0}, {3, 1, 1}, {2, 0, 0}};
+    uint32_t reference = 0;
+    for (const auto& p : pictures) {
+        TPictureCodingExtensionFields e;
+        e.top_field_first = p.TopFieldFirst;
+        e.repeat_first_field = p.RepeatFirstField;
+        b.Picture(p.Type, reference++).PictureCodingExtension(e).Slices(1, 1);
+    }
+    b.WriteToFile(path);
+    const auto cachedFrames = [&] {
+        cache::TCacheHeader header;
+        const std::vector<uint8_t> bytes = ReadFileBytes(path + ".vnf");
+        std::copy_n(bytes.begin(), cache::kHeaderSize, header.Bytes.begin());
+        return header.Get<int64_t>(cache::offset::DisplayedFrames);
+    };
+
+    const TAnalysed scanned = AnalyseFile(path, kShowTreeMode);
+    EXPECT_EQ(scanned.Stream->Summary().FFieldCount, 7);
+    EXPECT_EQ(scanned.Stream->Summary().FDisplayedFrames, 4);
+    EXPECT_EQ(cachedFrames(), 4);
+    const TAnalysed loaded = AnalyseFile(path, kShowTreeMode);
+    ASSERT_TRUE(loaded.Stream->AnsweredFromCache());
+    EXPECT_EQ(loaded.Stream->Summary().FDisplayedFrames, 3);
+    EXPECT_EQ(cachedFrames(), 3);
+    const TAnalysed again = AnalyseFile(path, kShowTreeMode);
+    EXPECT_EQ(again.Stream->Summary().FDisplayedFrames, 3);
+}
+
 TEST(CacheFile, RepeatedSequenceHeadersAreShortEntriesWithBackFilledOrdinal) {
     TempDir dir;
     const std::string path = dir.File("clip.m2v");

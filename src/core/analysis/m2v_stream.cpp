@@ -62,26 +62,26 @@ void TM2VStream::CheckLoadedPictures() {
     }
     int64_t gopEntry = -1;
     for (int64_t i = 0; i < FHeaders.size(); ++i) {
-        const int32_t kind = FHeaders.Kind(i);
-        if (kind == kind::GopHeader) {
+        const int32_t entryKind = FHeaders.Kind(i);
+        if (entryKind == kind::GopHeader) {
             gopEntry = i;
-        } else if (kind == kind::PictureHeader) {
+        } else if (entryKind == kind::PictureHeader) {
             CheckPictureType(FHeaders[i], gopEntry);
         }
     }
 }
 
 void TM2VStream::CountLoadedLastPicture() {
-    // A loaded list holds no picture after its last picture header and coding extension: the search
-    // back stops at them.
+    // The list's last picture header and coding extension are the current records, as after the scan
+    // that wrote it; the search back stops at them.
     bool header = false;
     bool extension = false;
     for (int64_t i = FHeaders.size() - 1; i >= 0 && !(header && extension); --i) {
-        const int32_t kind = FHeaders.Kind(i);
-        if (kind == kind::PictureHeader && !header) {
+        const int32_t entryKind = FHeaders.Kind(i);
+        if (entryKind == kind::PictureHeader && !header) {
             FPictureHeader = FHeaders[i].As<TPictureHeaderRecord>();
             header = true;
-        } else if (kind == kind::PictureCodingExtension && !extension) {
+        } else if (entryKind == kind::PictureCodingExtension && !extension) {
             FPictureCodingExtension = FHeaders[i].As<TPictureCodingExtensionRecord>();
             extension = true;
         }

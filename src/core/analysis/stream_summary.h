@@ -30,7 +30,7 @@ struct TStreamSummary {
     bool FLine21Switch2 = false;
 
     // Foreign (system-layer) data: whether any was found and how many blocks, also those a cut-short
-    // list does not keep.
+    // list does not keep. Only a scan finds it: the analysis cache keeps none.
     bool FUnformattedFound = false;
     int64_t FUnformattedCount = 0;
 
