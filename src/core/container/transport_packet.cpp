@@ -45,18 +45,24 @@ int64_t TTransportPacketReader::Resynchronise() {
     }
 }
 
+// A last packet cut short, or bytes no sync byte was found in, hold nothing to deliver; passing them
+// lets Offset reach the file's end, so progress ends at the whole file.
+void TTransportPacketReader::PassTheRest() {
+    FCursor.Advance(FCursor.Available());
+}
+
 bool TTransportPacketReader::Next(TTransportPacket& Packet) {
     FCursor.Advance(FPending);
     FPending = 0;
     Packet.SkippedBefore = 0;
     if (!FCursor.Ensure(FPacketSize)) {
-        FTrailing = FCursor.Available();
+        PassTheRest();
         return false;
     }
     if (!Synchronised()) {
         Packet.SkippedBefore = Resynchronise();
         if (!FCursor.Ensure(FPacketSize)) {
-            FTrailing = FCursor.Available();
+            PassTheRest();
             return false;
         }
     }

@@ -32,10 +32,8 @@ class TTransportPacketReader {
     // PacketSize 188 or 192; Offset is that of the first packet (its prefix included).
     TTransportPacketReader(int Fd, int64_t Offset, std::string FileName, int32_t PacketSize);
 
-    // The next packet; false at the end of the file. TrailingBytes then tells how many bytes of a
-    // last packet cut short were left.
+    // The next packet; false at the end of the file.
     bool Next(TTransportPacket& Packet);
-    int32_t TrailingBytes() const { return FTrailing; }
     // The packets lying whole in the buffer after the one handed out last, for a caller that walks
     // the common packets itself: the first byte of the first (its prefix included) and their count,
     // which may be 0. Valid until the next call of Next or PassPackets.
@@ -55,12 +53,12 @@ class TTransportPacketReader {
   private:
     bool Synchronised();
     int64_t Resynchronise();
+    void PassTheRest();
 
     TFileCursor FCursor;
     int32_t FPacketSize;
     int32_t FPrefix;
     int32_t FPending = 0;  // bytes of the packet handed out last, passed at the next call
-    int32_t FTrailing = 0;
 };
 
 }  // namespace velmora
